@@ -49,8 +49,7 @@ void open_edited(const std::string &path, int64_t size)
         exit(1);
     }
     editor.file_size = size;
-    long page = sysconf(_SC_PAGESIZE);
-    editor.window_size = 2 * static_cast<int64_t>(page < 2 ? 4096 : page);
+    editor.window_size = filemap_window_size_for_page(sysconf(_SC_PAGESIZE));
     editor.last_window = 0;
     editor.modified = 0;
     make_backup_files = 1;
@@ -74,11 +73,7 @@ void close_edited()
 double timed_fill(int64_t start, int64_t end, uint8_t value)
 {
     double t0 = bench_now();
-    auto *saved = static_cast<uint8_t *>(safe_malloc(static_cast<size_t>(end - start + 1)));
-    copy_bytes(start, end, saved);
-    push_undo(start, end, 0, saved);
-    editor.modified = 1;
-    fill_bytes(start, end, value);
+    fill_apply(start, end, value);
     return bench_now() - t0;
 }
 

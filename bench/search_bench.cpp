@@ -62,8 +62,7 @@ void open_editor(const std::string &path, int64_t size)
         bench_cleanup();
         exit(1);
     }
-    long page = sysconf(_SC_PAGESIZE);
-    editor.window_size = 2 * (page < 2 ? 4096 : page);
+    editor.window_size = filemap_window_size_for_page(sysconf(_SC_PAGESIZE));
     editor.file_size = size;
     // As at start-up: the window of offset 0 is mapped, and one changed
     // byte makes it dirty, so the scans also lay a window over the file.

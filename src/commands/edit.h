@@ -3,15 +3,18 @@
 
 #include <cstdint>
 
-struct undo_entry {
-    int64_t start;   // changed byte, or first byte of a filled range
-    int64_t end;     // last byte of a range (inclusive); 0 for one byte
-    uint8_t old_byte;
-    uint8_t *saved;  // old bytes of a range, owned by the entry
-};
-
+// Pushes one change on the undo stack; saved (old bytes of a range) is
+// owned by the entry from then on.
 void push_undo(int64_t start, int64_t end, uint8_t old_byte, uint8_t *saved);
+// Character mode: stores the typed byte under the cursor, moves on.
 void enter_character(int key);
+// Hexadecimal mode: replaces the cursor's half of the byte with a typed
+// hexadecimal digit; any other key does nothing.
 void enter_hex_digit(int key);
+// The l command: asks for a range and a value, then fills.
 void fill_range();
+// Fills start..end (inclusive, inside the file, start < end) with value,
+// keeping the old bytes on the undo stack; draws nothing.
+void fill_apply(int64_t start, int64_t end, uint8_t value);
+// The u command: takes back the newest change.
 void undo_last();

@@ -2,6 +2,7 @@
 // after asking for the range and the value, and keeps the old bytes on the
 // undo stack.
 #include "commands/edit.h"
+#include "core/alloc.h"
 #include "core/editor.h"
 #include "filemap/filemap.h"
 #include "screen/prompt.h"
@@ -43,16 +44,21 @@ void redraw_from(int64_t start)
 
 }  // namespace
 
+void fill_apply(int64_t start, int64_t end, uint8_t value)
+{
+    uint8_t *saved = static_cast<uint8_t *>(safe_malloc(static_cast<size_t>(end - start + 1)));
+    copy_bytes(start, end, saved);
+    push_undo(start, end, 0, saved);
+    editor.modified = 1;
+    fill_bytes(start, end, value);
+}
+
 void fill_range()
 {
     int64_t start, end, value;
     if (!ask_fill(&start, &end, &value))
         return;
-    uint8_t *saved = static_cast<uint8_t *>(safe_malloc(static_cast<size_t>(end - start + 1)));
-    copy_bytes(start, end, saved);
-    push_undo(start, end, 0, saved);
-    editor.modified = 1;
-    fill_bytes(start, end, static_cast<uint8_t>(value));
+    fill_apply(start, end, static_cast<uint8_t>(value));
     unhighlight_cursor();
     if (end >= editor.top)
         redraw_from(start);

@@ -1,7 +1,8 @@
 // The j command: moves the cursor to an offset given as a number and shows
 // the page that holds it (the file is cut into pages from offset 0), or the
 // last page for offsets beyond its top.
-#include "commands/search.h"
+#include "commands/jump.h"
+#include "commands/view.h"
 #include "core/editor.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
@@ -17,12 +18,10 @@ void jump_command()
         show_message_pause("Offset is beyond the end of file!");
         return;
     }
-    const int64_t bpr = editor.bytes_per_row;
-    const int64_t page = static_cast<int64_t>(editor.rows) * bpr;
+    const int64_t page = view_page_bytes();
     unhighlight_cursor();
-    editor.cursor = v;
     editor.top = v > editor.last_top ? editor.last_top : v - v % page;
     redraw_view();
-    editor.cursor_row = static_cast<int>((v - editor.top) / bpr);
+    view_set_cursor(v);
     highlight_cursor();
 }

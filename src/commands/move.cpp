@@ -3,9 +3,9 @@
 // the switch between hexadecimal and character entry.
 #include "commands/move.h"
 #include "core/editor.h"
+#include "commands/view.h"
 #include "screen/screen.h"
-
-#include <curses.h>
+#include "screen/terminal.h"
 
 namespace {
 
@@ -16,14 +16,12 @@ int64_t bpr()
 
 int64_t page()
 {
-    return static_cast<int64_t>(editor.rows) * editor.bytes_per_row;
+    return view_page_bytes();
 }
 
 void scroll_panes(int n)
 {
-    wscrl(editor.offset_win, n);
-    wscrl(editor.hex_win, n);
-    wscrl(editor.text_win, n);
+    terminal_scroll_panes(n);
 }
 
 void scroll_forward()
@@ -156,8 +154,7 @@ void move_end()
         editor.top = editor.last_top;
         redraw_view();
     }
-    editor.cursor = editor.file_size - 1;
-    editor.cursor_row = static_cast<int>((editor.cursor - editor.top) / bpr());
+    view_set_cursor(editor.file_size - 1);
     highlight_cursor();
 }
 
@@ -170,8 +167,7 @@ void page_down()
         editor.cursor += page();
     } else {
         editor.top = editor.last_top;
-        editor.cursor = editor.file_size - 1;
-        editor.cursor_row = static_cast<int>((editor.cursor - editor.top) / bpr());
+        view_set_cursor(editor.file_size - 1);
     }
     redraw_view();
     highlight_cursor();

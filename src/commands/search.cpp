@@ -3,6 +3,7 @@
 // large blocks in the filemap module; this file keeps the search state and
 // places the cursor and the view on what was found. Nothing found is silent.
 #include "commands/search.h"
+#include "commands/view.h"
 #include "core/editor.h"
 #include "filemap/scan.h"
 #include "screen/prompt.h"
@@ -22,11 +23,6 @@ int search_kind = SEARCH_NONE;
 // begins one byte further on.
 int64_t last_match = -1;
 
-int64_t page_bytes()
-{
-    return static_cast<int64_t>(editor.rows) * editor.bytes_per_row;
-}
-
 // The match's row becomes the top row of the view, except on the last page,
 // where the view stops at last_top. Every row is drawn.
 void place_view_on(int64_t p)
@@ -34,7 +30,7 @@ void place_view_on(int64_t p)
     const int64_t bpr = editor.bytes_per_row;
     int64_t row_start = p - p % bpr;
     editor.top = row_start < editor.last_top ? row_start : editor.last_top;
-    editor.cursor_row = static_cast<int>((p - editor.top) / bpr);
+    editor.cursor_row = view_row_of(p);
     redraw_view();
 }
 
@@ -61,8 +57,8 @@ void search_byte(uint8_t value)
     }
     if (p >= 0) {
         editor.cursor = p;
-        if (p >= editor.top && p < editor.top + page_bytes())
-            editor.cursor_row = static_cast<int>((p - editor.top) / editor.bytes_per_row);
+        if (view_shows(p))
+            editor.cursor_row = view_row_of(p);
         else
             place_view_on(p);
     }

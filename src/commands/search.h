@@ -1,11 +1,15 @@
-// Jump to an offset, forward byte and string search, and repeat.
+// Forward byte and string search, and repeat.
 #pragma once
 
 #include <cstdint>
 
-void jump_command();
+// The n command: asks for a byte value and searches for it.
 void search_byte_command();
+// The w command: asks for a string and searches for it.
 void search_string_command();
+// The r command: repeats the last search that was started.
 void repeat_search();
+// Moves the cursor to the next byte after it that equals value.
 void search_byte(uint8_t value);
+// Moves the cursor to the next match of pattern from the cursor on.
 void search_string(const char *pattern);

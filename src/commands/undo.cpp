@@ -1,6 +1,7 @@
 // The u command: takes back the newest change on the undo stack, a single
 // byte or a whole filled range, and repaints what of it is in view.
 #include "commands/edit.h"
+#include "commands/view.h"
 #include "core/editor.h"
 #include "filemap/filemap.h"
 #include "screen/screen.h"
@@ -8,22 +9,6 @@
 #include <cstdlib>
 
 namespace {
-
-int64_t view_end()
-{
-    return editor.top + static_cast<int64_t>(editor.rows) * editor.bytes_per_row;
-}
-
-bool on_screen(int64_t offset)
-{
-    return offset >= editor.top && offset < view_end();
-}
-
-void move_cursor_to(int64_t offset)
-{
-    editor.cursor = offset;
-    editor.cursor_row = static_cast<int>((offset - editor.top) / editor.bytes_per_row);
-}
 
 // Prints the restored bytes of start..end that are in view.
 void repaint_range(const undo_entry &e)
@@ -37,10 +22,10 @@ void repaint_range(const undo_entry &e)
 void undo_byte(const undo_entry &e)
 {
     set_byte_at(e.start, e.old_byte);
-    if (!on_screen(e.start))
+    if (!view_shows(e.start))
         return;
     unhighlight_cursor();
-    move_cursor_to(e.start);
+    view_set_cursor(e.start);
     cell_update(e.start, e.old_byte);
     highlight_cursor();
 }
@@ -50,10 +35,10 @@ void undo_byte(const undo_entry &e)
 void undo_range(const undo_entry &e)
 {
     store_bytes(e.start, e.end, e.saved);
-    if (on_screen(e.start)) {
+    if (view_shows(e.start)) {
         unhighlight_cursor();
         repaint_range(e);
-        move_cursor_to(e.start);
+        view_set_cursor(e.start);
         highlight_cursor();
     } else if (e.start < editor.top && e.end >= editor.top) {
         unhighlight_cursor();

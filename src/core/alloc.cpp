@@ -1,5 +1,6 @@
-// die and the allocation helpers that end the process when memory runs out.
-#include "core/editor.h"
+// die, the allocation helpers that end the process when memory runs out,
+// and the terminal-restore hooks they call first.
+#include "core/alloc.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -7,15 +8,34 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
-#include <curses.h>
+void (*restore_hook)() = nullptr;
+void (*restore_hook_safe)() = nullptr;
 
 void restore_terminal()
 {
-    if (!curses_active)
-        return;
-    curses_active = false;
-    endwin();
+    if (restore_hook)
+        restore_hook();
+}
+
+void restore_terminal_safe()
+{
+    if (restore_hook_safe)
+        restore_hook_safe();
+}
+
+void write_stderr(const char *s, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(STDERR_FILENO, s, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return;
+        s += w;
+        n -= static_cast<size_t>(w);
+    }
 }
 
 void die(const char *fmt, ...)
@@ -67,4 +87,4 @@ void out_of_memory()
 struct install_new_handler {
     install_new_handler() { std::set_new_handler(out_of_memory); }
 } install_new_handler_now;
-}
+}  // namespace

@@ -1,60 +1,37 @@
 // The main loop: status lines, one terminal update, one key, one command.
-#include "core/startup.h"
+#include "core/loop.h"
 #include "core/editor.h"
-#include "commands/move.h"
+#include "core/signals.h"
 #include "commands/edit.h"
+#include "commands/jump.h"
+#include "commands/move.h"
+#include "commands/save_quit.h"
 #include "commands/search.h"
 #include "filemap/filemap.h"
-#include "filemap/save.h"
-#include "pconfig/pconfig.h"
 #include "screen/help.h"
-#include "screen/screen.h"
+#include "screen/input.h"
 #include "screen/prompt.h"
+#include "screen/screen.h"
+#include "screen/status.h"
+#include "screen/terminal.h"
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <unistd.h>
-
-#include <curses.h>
 
 namespace {
-
-void place_terminal_cursor()
-{
-    int col = static_cast<int>(editor.cursor % editor.bytes_per_row);
-    if (editor.text_mode) {
-        wmove(editor.text_win, editor.cursor_row, col);
-        wnoutrefresh(editor.text_win);
-    } else {
-        wmove(editor.hex_win, editor.cursor_row, 3 * col + editor.nibble);
-        wnoutrefresh(editor.hex_win);
-    }
-}
-
-void send_frame()
-{
-    draw_status_lines(byte_at(editor.cursor));
-    wnoutrefresh(stdscr);
-    wnoutrefresh(editor.offset_win);
-    wnoutrefresh(editor.hex_win);
-    wnoutrefresh(editor.text_win);
-    place_terminal_cursor();
-    doupdate();
-}
 
 bool run_movement_key(int key)
 {
     switch (key) {
-    case KEY_LEFT: move_left(); return true;
-    case KEY_RIGHT: advance_cursor(); return true;
-    case KEY_UP: move_up(); return true;
-    case KEY_DOWN: move_down(); return true;
-    case KEY_PPAGE: page_up(); return true;
-    case KEY_NPAGE: page_down(); return true;
-    case KEY_HOME: move_home(); return true;
-    case KEY_END: move_end(); return true;
+    case K_LEFT: move_left(); return true;
+    case K_RIGHT: advance_cursor(); return true;
+    case K_UP: move_up(); return true;
+    case K_DOWN: move_down(); return true;
+    case K_PPAGE: page_up(); return true;
+    case K_NPAGE: page_down(); return true;
+    case K_HOME: move_home(); return true;
+    case K_END: move_end(); return true;
     }
     return false;
 }
@@ -116,22 +93,21 @@ void report_write_error()
 // has its old size back.
 void repaint_after_resize()
 {
-    clearok(curscr, TRUE);
+    terminal_repaint_all();
     redraw_view();
     highlight_cursor();
 }
 
-// Waits for a key; a size change ends the wait with ERR, which dispatch
+// Waits for a key; a size change ends the wait with K_NONE, which dispatch
 // ignores. One noted since the last repaint would otherwise wait for the
-// next key.
+// next key. A key ends any standing result message.
 int wait_key()
 {
-    signal_check();  // one that came while the frame went out
     signal_resize_interrupts(true);
-    int key = signal_resize_pending() ? ERR : wgetch(stdscr);
+    int key = signal_resize_pending() ? K_NONE : input_wait_key();
     signal_resize_interrupts(false);
-    signal_check();
-    input_check(key);
+    if (key != K_NONE)
+        clear_result();
     return key;
 }
 
@@ -144,22 +120,7 @@ void main_loop()
         if (signal_take_resize())
             repaint_after_resize();
         report_write_error();
-        send_frame();
+        terminal_send_frame(byte_at(editor.cursor));
         dispatch(wait_key());
     }
-}
-
-void quit_editor()
-{
-    scrollok(stdscr, FALSE);
-    wrefresh(stdscr);
-    delwin(editor.hex_win);
-    delwin(editor.offset_win);
-    delwin(editor.text_win);
-    putchar('\n');
-    close(editor.fd);
-    pconfig_free();
-    endwin();
-    curses_active = false;
-    exit(0);
 }

@@ -17,42 +17,33 @@
 //
 // Also SIGBUS, which a read of a mapped window raises once the file has
 // been cut shorter on disk by another process: the process ends at once.
-#include "core/startup.h"
+#include "core/signals.h"
+#include "core/alloc.h"
 #include "core/editor.h"
+#include "core/work.h"
 #include "filemap/filemap.h"
 #include "pconfig/pconfig.h"
+#include "screen/progress.h"
+#include "screen/terminal.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <curses.h>
 
 namespace {
 
 volatile sig_atomic_t pending = 0;
 volatile sig_atomic_t resized = 0;
 
-void write_all(const char *s, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(STDERR_FILENO, s, n);
-        if (w <= 0)
-            return;
-        s += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
-// Async-signal-safe form of the exit message, for use inside the handler.
+// Async-signal-safe form of signal_exit, for use inside the handlers:
+// the terminal comes back through write and tcsetattr alone.
 [[noreturn]] void exit_from_handler(int sig)
 {
+    restore_terminal_safe();
     char num[16];
     int i = sizeof num;
     int v = sig;
@@ -60,11 +51,11 @@ void write_all(const char *s, size_t n)
         num[--i] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v && i > 0);
-    write_all("\n", 1);
-    write_all(editor.prog_name.data(), editor.prog_name.size());
-    write_all(": received signal ", 18);
-    write_all(num + i, sizeof num - i);
-    write_all(", exiting.\n", 11);
+    write_stderr("\n", 1);
+    write_stderr(editor.prog_name.data(), editor.prog_name.size());
+    write_stderr(": received signal ", 18);
+    write_stderr(num + i, sizeof num - i);
+    write_stderr(", exiting.\n", 11);
     _exit(sig);
 }
 
@@ -85,7 +76,7 @@ void set_ticking(bool on)
 
 void on_signal(int sig)
 {
-    if (pending || !curses_active)
+    if (pending || !terminal_active())
         exit_from_handler(pending ? pending : sig);
     pending = sig;
     // A signal that lands just before a blocking read (or between the
@@ -95,12 +86,12 @@ void on_signal(int sig)
 
 // A tick only interrupts whatever read is blocked, so that the program
 // reaches its next check; after two seconds without one, the process is
-// ended from here.
+// ended from here, with async-signal-safe calls only.
 void on_alarm(int)
 {
     ticks = ticks + 1;
     if (pending && ticks >= GIVE_UP_TICKS)
-        signal_exit(pending);
+        exit_from_handler(pending);
 }
 
 void on_resize(int)
@@ -134,15 +125,13 @@ bool in_a_window(const void *addr)
 }
 
 // An access to a mapped window past the new end of a file that shrank on
-// disk. The fault comes from our own byte access, never from inside the
-// terminal library, so its state is whole and endwin can put the terminal
-// back. Any other bus error gets the terminal back and then its default
+// disk. Any other bus error gets the terminal back and then its default
 // action, as soon as the handler returns.
 void on_bus_error(int, siginfo_t *info, void *)
 {
     if (info->si_code > 0 && in_a_window(info->si_addr))
-        file_changed_size();
-    restore_terminal();
+        filemap_file_changed_size();
+    restore_terminal_safe();
     signal(SIGBUS, SIG_DFL);
     raise(SIGBUS);
 }
@@ -151,7 +140,7 @@ void on_bus_error(int, siginfo_t *info, void *)
 // with a core dump for SIGQUIT), but the terminal is put back first.
 void on_default_end(int sig)
 {
-    restore_terminal();
+    restore_terminal_safe();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -159,8 +148,22 @@ void on_default_end(int sig)
 
 }  // namespace
 
+namespace {
+
+// Long work: a pending signal ends the process; then the progress shown
+// and Esc read.
+bool on_progress(int64_t done, int64_t total)
+{
+    signal_check();
+    return progress_step(done, total);
+}
+
+}  // namespace
+
 void signals_install()
 {
+    work_check_hook = signal_check;
+    work_progress_hook = on_progress;
     install(SIGINT, on_signal);
     install(SIGTERM, on_signal);
     install(SIGALRM, on_alarm);
@@ -195,51 +198,6 @@ int signal_take_resize()
     return r;
 }
 
-namespace {
-
-// Whether standard input has nothing more to give: hung up, or readable
-// with no byte waiting, which is the end of a file or pipe. A terminal
-// that is merely quiet is not ready at all.
-bool input_gone()
-{
-    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-    int r = poll(&p, 1, 0);
-    if (r <= 0)
-        return r < 0 && errno != EINTR;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
-        return true;
-    int waiting = 0;
-    return ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0;
-}
-
-}  // namespace
-
-void input_check(int key)
-{
-    if (key != ERR || !input_gone())
-        return;
-    restore_terminal();
-    pconfig_free();
-    fprintf(stderr, "%s: no more input from the terminal, exiting.\n", editor.prog_name.c_str());
-    exit(1);
-}
-
-void file_changed_size()
-{
-    if (curses_active) {
-        curses_active = false;
-        endwin();
-    }
-    const std::string &prog = editor.prog_name;
-    const std::string &path = editor.file_path;
-    write_all(prog.data(), prog.size());
-    write_all(": ", 2);
-    write_all(path.data(), path.size());
-    const char tail[] = " changed size on disk; unsaved changes were not written\n";
-    write_all(tail, sizeof tail - 1);
-    _exit(1);
-}
-
 int signal_pending()
 {
     return pending;
@@ -254,12 +212,7 @@ void signal_check()
 void signal_exit(int sig)
 {
     set_ticking(false);
-    if (curses_active) {
-        scrollok(stdscr, FALSE);
-        wrefresh(stdscr);
-        endwin();
-        curses_active = false;
-    }
+    restore_terminal();
     pconfig_free();
     fprintf(stderr, "\n%s: received signal %d, exiting.\n", editor.prog_name.c_str(), sig);
     exit(sig);

@@ -2,9 +2,13 @@
 // and the terminal, in that order; then the main loop.
 #include "core/startup.h"
 #include "core/editor.h"
+#include "core/loop.h"
 #include "core/options/options.h"
+#include "core/signals.h"
 #include "filemap/filemap.h"
+#include "pconfig/settings.h"
 #include "screen/screen.h"
+#include "screen/terminal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,24 +18,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <curses.h>
-
-void main_loop();
-
 namespace {
 
 void set_prog_name(const char *argv0)
 {
     const char *slash = strrchr(argv0, '/');
     editor.prog_name = slash ? slash + 1 : argv0;
-}
-
-int64_t window_size_for_page()
-{
-    long page = sysconf(_SC_PAGESIZE);
-    if (page < 2)
-        page = 4096;
-    return 2 * static_cast<int64_t>(page);
 }
 
 void open_file(const char *path)
@@ -58,22 +50,6 @@ void open_file(const char *path)
     }
 }
 
-void setup_terminal()
-{
-    initscr();
-    curses_active = true;
-    keypad(stdscr, TRUE);
-    noecho();
-    cbreak();
-    set_escdelay(50);
-    if (COLS < MIN_COLS || LINES < MIN_LINES) {
-        restore_terminal();
-        fprintf(stderr, "%s: terminal too small (need at least %d columns and %d lines)\n",
-                editor.prog_name.c_str(), MIN_COLS, MIN_LINES);
-        exit(1);
-    }
-}
-
 }  // namespace
 
 int vexa_main(int argc, char **argv)
@@ -82,15 +58,14 @@ int vexa_main(int argc, char **argv)
     signals_install();
     int operand = options_apply(argc, argv);
     config_step();
-    editor.window_size = window_size_for_page();
+    editor.window_size = filemap_window_size_for_page(sysconf(_SC_PAGESIZE));
     open_file(argv[operand]);
     map_window_at(0);
 
-    setup_terminal();
+    terminal_setup();
     init_colors();
     init_layout();
     redraw_view();
     highlight_cursor();
     main_loop();
-    return 0;
 }

@@ -2,9 +2,11 @@
 // windows) copied to the file's path with "~" appended, in chunks of
 // window_size, and flushed to disk before the save writes anything.
 #include "filemap/save.h"
+#include "core/alloc.h"
 #include "core/editor.h"
-#include "core/startup.h"
+#include "core/work.h"
 #include "filemap/filemap.h"
+#include "filemap/io.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,32 +17,13 @@
 
 namespace {
 
-// Reads up to one chunk from offset at; returns the bytes read (0 at the
-// end of the file) or -1.
-int64_t read_chunk(uint8_t *buf, int64_t size, int64_t at)
-{
-    int64_t got = 0;
-    while (got < size) {
-        ssize_t n = pread(editor.fd, buf + got, static_cast<size_t>(size - got), at + got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
 int copy_file_to(int out)
 {
     uint8_t *buf = static_cast<uint8_t *>(safe_malloc(static_cast<size_t>(editor.window_size)));
     int rc = 0;
     for (int64_t at = 0;;) {
-        signal_check();  // the file may be gigabytes long
-        int64_t got = read_chunk(buf, editor.window_size, at);
+        work_poll(at, editor.file_size);  // the file may be gigabytes long
+        int64_t got = read_fully(editor.fd, buf, editor.window_size, at);
         if (got < 0 || (got > 0 && write_fully(out, buf, got, at) < 0)) {
             rc = -1;
             break;

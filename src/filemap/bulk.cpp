@@ -3,24 +3,16 @@
 // offset in increasing order: within one window the byte-by-byte path finds
 // the window again without mapping anything, so only the first byte of each
 // window can change the cache, and that is where these functions call it.
-// A range may span gigabytes, so a signal is looked for at every window.
+// A range may span gigabytes, so every window is a point where the work
+// reports progress (and a pending signal can end the process).
 #include "filemap/filemap.h"
 #include "core/editor.h"
-#include "core/startup.h"
+#include "core/work.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-// The window that set_byte_at would store the byte at offset in.
-map_window &window_for_store(int64_t offset)
-{
-    int index = filemap_find_window(offset);
-    if (index < 0)
-        index = map_window_at(offset);
-    return editor.windows[index];
-}
 
 // Bytes from offset up to the end of its window, but not past end.
 int64_t span_in_window(const map_window &w, int64_t offset, int64_t end)
@@ -33,7 +25,7 @@ int64_t span_in_window(const map_window &w, int64_t offset, int64_t end)
 void copy_bytes(int64_t start, int64_t end, uint8_t *dst)
 {
     for (int64_t at = start; at <= end;) {
-        signal_check();
+        work_poll(at - start, end - start + 1);
         const map_window &w = editor.windows[window_index_for(at)];
         int64_t n = span_in_window(w, at, end);
         memcpy(dst, w.data + (at - w.offset), static_cast<size_t>(n));
@@ -50,8 +42,8 @@ template <typename Put>
 void store_spans(int64_t start, int64_t end, Put put)
 {
     for (int64_t at = start; at <= end;) {
-        signal_check();
-        map_window &w = window_for_store(at);
+        work_poll(at - start, end - start + 1);
+        map_window &w = filemap_window_for_store(at);
         int64_t n = span_in_window(w, at, end);
         put(w.data + (at - w.offset), static_cast<size_t>(n));
         w.dirty = 1;

@@ -2,7 +2,9 @@
 // MAP_BUDGET in all. Changes stay in their window until they are saved or
 // until the cache must make room and writes a window back on its own.
 #include "filemap/filemap.h"
+#include "core/alloc.h"
 #include "core/editor.h"
+#include "filemap/io.h"
 
 #include <cerrno>
 #include <sys/mman.h>
@@ -48,6 +50,13 @@ void make_room()
 }  // namespace
 
 int filemap_write_error = 0;
+
+int64_t filemap_window_size_for_page(long page)
+{
+    if (page < 2)
+        page = 4096;
+    return 2 * static_cast<int64_t>(page);
+}
 
 int filemap_find_window(int64_t offset)
 {
@@ -99,13 +108,17 @@ uint8_t byte_at(int64_t offset)
     return w.data[offset - w.offset];
 }
 
-void set_byte_at(int64_t offset, uint8_t value)
+map_window &filemap_window_for_store(int64_t offset)
 {
-    auto &wins = editor.windows;
     int index = filemap_find_window(offset);
     if (index < 0)
         index = map_window_at(offset);
-    map_window &w = wins[index];
+    return editor.windows[index];
+}
+
+void set_byte_at(int64_t offset, uint8_t value)
+{
+    map_window &w = filemap_window_for_store(offset);
     w.data[offset - w.offset] = value;
     w.dirty = 1;
     editor.modified = 1;
@@ -117,4 +130,17 @@ int write_back(const map_window &w)
     if (w.offset + w.length > editor.file_size)
         n = editor.file_size - w.offset;
     return write_fully(editor.fd, w.data, n, w.offset);
+}
+
+void filemap_file_changed_size()
+{
+    restore_terminal_safe();
+    const std::string &prog = editor.prog_name;
+    const std::string &path = editor.file_path;
+    write_stderr(prog.data(), prog.size());
+    write_stderr(": ", 2);
+    write_stderr(path.data(), path.size());
+    const char tail[] = " changed size on disk; unsaved changes were not written\n";
+    write_stderr(tail, sizeof tail - 1);
+    _exit(1);
 }

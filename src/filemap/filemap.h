@@ -1,17 +1,17 @@
 // The window cache: every file byte is read and written through a few
-// private mappings of fixed-size windows, less than MAP_BUDGET in all.
+// private mappings of fixed-size windows (map_window, in core/editor.h),
+// less than MAP_BUDGET in all.
 #pragma once
+
+#include "core/editor.h"
 
 #include <cstdint>
 
-struct map_window {
-    uint8_t *data;   // window_size mapped bytes, private to the process
-    int64_t offset;  // file offset of data[0]; a multiple of window_size
-    int64_t length;  // always window_size, even past the end of the file
-    int32_t dirty;   // 1 after a store, 0 once written to the file
-};
-
 constexpr int64_t MAP_BUDGET = 2 * 1024 * 1024;
+
+// Window size for a page size: two pages (a page of 4096 when the system
+// does not say).
+int64_t filemap_window_size_for_page(long page);
 
 // Maps a new window holding offset (no window may hold it yet), making room
 // first when the budget requires it. Returns the new window's index.
@@ -20,8 +20,15 @@ int map_window_at(int64_t offset);
 // Index of the window holding offset, mapping one when none does.
 int window_index_for(int64_t offset);
 
+// The byte at offset as the editor holds it (unsaved changes included).
 uint8_t byte_at(int64_t offset);
+// Stores value at offset in its window, marking it dirty and the file
+// modified.
 void set_byte_at(int64_t offset, uint8_t value);
+
+// The window set_byte_at stores into for offset: the one holding it, else
+// a new one (last_window is left alone).
+map_window &filemap_window_for_store(int64_t offset);
 
 // Writes the window's bytes to the file at its offset, clipped to the file
 // size. Returns 0, or -1 with errno set when a write failed.
@@ -43,12 +50,11 @@ void store_bytes(int64_t start, int64_t end, const uint8_t *src);
 // the main loop last reported one.
 extern int filemap_write_error;
 
-// Writes n bytes at file offset at, retrying interrupted and partial writes.
-// Returns 0, or -1 with errno set.
-int write_fully(int fd, const uint8_t *p, int64_t n, int64_t at);
-
-// fsync, retried when interrupted. Returns 0, or -1 with errno set.
-int flush_fully(int fd);
-
 // Largest window count the budget allows for the current window size.
 int filemap_max_windows();
+
+// The edited file is shorter on disk than when it was opened (a mapped read
+// faulted, or a read came back short): restores the terminal, says so on
+// standard error and ends the process with status 1. Async-signal-safe, so
+// the SIGBUS handler calls it too.
+[[noreturn]] void filemap_file_changed_size();

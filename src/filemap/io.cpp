@@ -1,6 +1,7 @@
-// Descriptor I/O for the paths that write the user's file and its backup:
-// interrupted and partial calls are retried, and every failure is reported.
-#include "filemap/filemap.h"
+// Descriptor I/O for the paths that read and write the user's file and its
+// backup: interrupted and partial calls are retried, and every failure is
+// reported.
+#include "filemap/io.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -23,6 +24,23 @@ int write_fully(int fd, const uint8_t *p, int64_t n, int64_t at)
         n -= done;
     }
     return 0;
+}
+
+int64_t read_fully(int fd, uint8_t *p, int64_t n, int64_t at)
+{
+    int64_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, p + got, static_cast<size_t>(n - got), at + got);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += r;
+    }
+    return got;
 }
 
 int flush_fully(int fd)

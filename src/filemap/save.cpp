@@ -4,6 +4,7 @@
 #include "filemap/save.h"
 #include "core/editor.h"
 #include "filemap/filemap.h"
+#include "filemap/io.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,4 @@
-// Saving: the backup copy, writing dirty windows back, and the two save
-// questions of the s and q keys.
+// Saving: the backup copy and writing dirty windows back.
 #pragma once
 
 // Writes every dirty window to the file; with unmap set, also releases the
@@ -10,5 +9,3 @@ int make_backup_copy();
 // errno of the backup step of the latest save_file; 0 when the backup was
 // made or backups are off.
 extern int save_backup_errno;
-void save_command();
-void quit_question();

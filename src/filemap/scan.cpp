@@ -8,8 +8,10 @@
 #include "filemap/scan.h"
 #include "filemap/find.h"
 #include "filemap/filemap.h"
+#include "filemap/io.h"
+#include "core/alloc.h"
 #include "core/editor.h"
-#include "core/startup.h"
+#include "core/work.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,19 +51,11 @@ void reserve(size_t bytes)
 // than look at bytes it never read.
 int read_file(int64_t pos, size_t len)
 {
-    size_t got = 0;
-    while (got < len) {
-        ssize_t r = pread(editor.fd, buffer + got, len - got, pos + static_cast<int64_t>(got));
-        if (r < 0 && errno == EINTR) {
-            signal_check();
-            continue;
-        }
-        if (r == 0)
-            file_changed_size();
-        if (r < 0)
-            return -1;
-        got += static_cast<size_t>(r);
-    }
+    int64_t got = read_fully(editor.fd, buffer, static_cast<int64_t>(len), pos);
+    if (got < 0)
+        return -1;
+    if (got < static_cast<int64_t>(len))
+        filemap_file_changed_size();
     return 0;
 }
 
@@ -110,7 +104,7 @@ int64_t scan_string(int64_t from, const uint8_t *pat, size_t n)
     // Candidate starts of one block: [pos, next), read from the block's
     // start (only the first block starts before pos) up to next + n - 1.
     for (int64_t pos = from; pos + tail < size;) {
-        signal_check();
+        work_poll(pos - from, size - from);
         int64_t first = pos - pos % block;
         int64_t next = first + block;
         int64_t end = std::min(next + tail, size);

@@ -6,26 +6,13 @@
 
 #include "pconfig/pconfig.h"
 #include "pconfig/pconfig_entry.h"
-#include "core/editor.h"
+#include "core/alloc.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 constexpr uint32_t PCONFIG_DEFAULT_BUCKETS = 109;
-
-const config_default vexa_defaults[] = {
-    {PCONFIG_INT, "advance_after_edit", "1"},
-    {PCONFIG_INT, "make_backup_files", "1"},
-    {PCONFIG_INT, "use_colors", "1"},
-    {PCONFIG_STRING, "bg_color", "blue"},
-    {PCONFIG_STRING, "fg_color", "white"},
-    {PCONFIG_STRING, "bg_color_selected", "black"},
-    {PCONFIG_STRING, "fg_color_selected", "green"},
-    {PCONFIG_STRING, "bg_color_status", "cyan"},
-    {PCONFIG_STRING, "fg_color_status", "black"},
-    {0, nullptr, nullptr},
-};
 
 static config_entry **pconfig_buckets;
 static uint32_t pconfig_nbuckets;
@@ -97,12 +84,8 @@ int pconfig_init(uint32_t nbuckets, const config_default *defaults)
 // The entry of a key that must be in the table.
 static config_entry *entry_of(const char *key)
 {
-    config_entry *t = pconfig_nbuckets ? *bucket_of(key) : nullptr;
+    config_entry *t = pconfig_find(key);
     assert(t != NULL);
-    while (strcmp(t->name, key) != 0) {
-        t = t->next;
-        assert(t != NULL);
-    }
     return t;
 }
 

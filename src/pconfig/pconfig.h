@@ -12,8 +12,6 @@ struct config_default {
     const char *value;
 };
 
-// The program's nine keys, ended by a row of type 0.
-extern const config_default vexa_defaults[];
 
 uint32_t pconfig_hash(const char *key);
 int pconfig_init(uint32_t nbuckets, const config_default *defaults);

@@ -2,11 +2,13 @@
 // configuration table, stopping at the first faulty line.
 #include "pconfig/pconfig.h"
 #include "pconfig/pconfig_entry.h"
-#include "core/editor.h"
+#include "core/alloc.h"
+#include "core/text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 enum {
     LINE_START = 1024,
@@ -22,16 +24,10 @@ struct line_fields {
     char value[FIELD_SIZE];
 };
 
-// Space class of the C locale; bytes from 0x80 up are never white space.
-bool cfg_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool only_space(const char *s)
 {
     for (; *s; s++)
-        if (!cfg_space(*s))
+        if (!c_isspace(*s))
             return false;
     return true;
 }
@@ -50,15 +46,15 @@ bool copy_field(char *dst, const char *src, size_t n)
 const char *take_key(const char *line, const char *eq, char *key)
 {
     const char *p = line;
-    while (cfg_space(*p))
+    while (c_isspace(*p))
         p++;
     const char *start = p;
-    while (p < eq && !cfg_space(*p))
+    while (p < eq && !c_isspace(*p))
         p++;
     if (!copy_field(key, start, static_cast<size_t>(p - start)))
         return "parse error: key too long";
     for (; p < eq; p++)
-        if (!cfg_space(*p))
+        if (!c_isspace(*p))
             return "parse error: illegal assignment";
     return nullptr;
 }
@@ -93,12 +89,12 @@ const char *take_quoted(const char *p, char q, char *value, char *quote_err)
 const char *take_value(const char *eq, char *value, char *quote_err)
 {
     const char *p = eq + 1;
-    while (cfg_space(*p))
+    while (c_isspace(*p))
         p++;
     if (*p == '"' || *p == '\'')
         return take_quoted(p + 1, *p, value, quote_err);
     const char *start = p;
-    while (*p && !cfg_space(*p))
+    while (*p && !c_isspace(*p))
         p++;
     if (!copy_field(value, start, static_cast<size_t>(p - start)))
         return "parse error: value too long";

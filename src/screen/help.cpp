@@ -2,7 +2,7 @@
 // three panes until any key is pressed.
 #include "screen/help.h"
 #include "core/editor.h"
-#include "core/startup.h"
+#include "core/work.h"
 
 #include <curses.h>
 
@@ -59,9 +59,9 @@ void show_help()
     werase(help_win);
     fill_help(help_win);
     wrefresh(help_win);
-    signal_check();  // one that came while the help was drawn
+    work_check();  // one that came while the help was drawn
     wgetch(stdscr);
-    signal_check();
+    work_check();
     delwin(help_win);
     spoil_pane(editor.offset_win);
     spoil_pane(editor.hex_win);

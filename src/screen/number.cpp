@@ -2,17 +2,12 @@
 // hexadecimal after "0x". Values that do not fit a signed 64-bit integer
 // are refused rather than wrapped.
 #include "screen/number.h"
+#include "core/text.h"
 
 #include <cstdint>
 #include <limits>
 
 namespace {
-
-// The C locale's white space; bytes from 0x80 up are never white space.
-bool is_space(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // Value of a digit in the given base, or -1. Decimal digits count at face
 // value in every base, so "8" and "9" pass in octal answers.
@@ -32,7 +27,7 @@ int digit_value(unsigned char c, int base)
 int parse_number(const char *text, int64_t *where)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(text);
-    while (is_space(*p))
+    while (c_isspace(*p))
         p++;
     int base = 10;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {

@@ -3,7 +3,8 @@
 // the status line over whatever is left here.
 #include "screen/prompt.h"
 #include "core/editor.h"
-#include "core/startup.h"
+#include "core/work.h"
+#include "screen/input.h"
 #include "screen/number.h"
 #include "screen/screen.h"
 
@@ -44,10 +45,10 @@ void paint_bottom_line(const char *text, bool line_read)
 int read_line(char *buffer, int max)
 {
     echo();
-    signal_check();  // one that came while the question was drawn
+    work_check();  // one that came while the question was drawn
     int rc = wgetnstr(stdscr, buffer, max);
     noecho();
-    signal_check();
+    work_check();
     if (!use_colors)
         wattr_off(stdscr, A_STANDOUT, nullptr);
     if (rc == ERR)
@@ -66,7 +67,7 @@ void show_message_pause(const char *text)
 {
     show_message(text);
     sleep(1);
-    signal_check();
+    work_check();
 }
 
 // A read that fails (without a signal) is refused like a faulty answer, so
@@ -83,10 +84,7 @@ int prompt_number(const char *question, int64_t *where)
 int prompt_key(const char *question)
 {
     paint_bottom_line(question, false);
-    signal_check();
-    int key = wgetch(stdscr);
-    signal_check();
-    input_check(key);  // the save questions ask until they get an answer
+    int key = input_wait_key();  // the save questions ask until they get an answer
     if (key >= 0 && key < 256)
         return tolower(key);
     return key;

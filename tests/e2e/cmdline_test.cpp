@@ -59,10 +59,10 @@ TEST(CommandLine, EveryOutcomeWithItsOutputAndStatus)
     const Case cases[] = {
         {{"-h"}, 0, usage, ""},
         {{"--help", "f"}, 0, usage, ""},
-        {{"-v"}, 0, "vexa 0.4.2\n", ""},
-        {{"-v", "-h"}, 0, "vexa 0.4.2\n", ""},
+        {{"-v"}, 0, "vexa " VEXA_VERSION "\n", ""},
+        {{"-v", "-h"}, 0, "vexa " VEXA_VERSION "\n", ""},
         {{"-h", "-v"}, 0, usage, ""},
-        {{"f", "--version"}, 0, "vexa 0.4.2\n", ""},
+        {{"f", "--version"}, 0, "vexa " VEXA_VERSION "\n", ""},
         {{}, 0, "vexa: missing file argument\n", ""},
         {{"-c", "cfg"}, 0, "vexa: missing file argument\n", ""},
         {{"-c"}, 1, "", "vexa: option `-c' requires an argument\n"},

@@ -3,7 +3,7 @@
 // program's defaults, and the table is released again. Checked: the result
 // is 0 or -1, the error text stays inside its buffer, and after a read
 // every key of the defaults is still there with a value of sensible length.
-#include "pconfig/pconfig.h"
+#include "pconfig/settings.h"
 
 #include <cstdint>
 #include <cstdio>

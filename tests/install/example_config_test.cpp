@@ -1,7 +1,7 @@
 // The configuration examples that ship with vexa, read by the real reader:
 // doc/vexarc.example must set every key to its default, and the example in
 // the manual page must read to its end with the values it shows.
-#include "pconfig/pconfig.h"
+#include "pconfig/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,13 @@
 // and the option loop that applies the program's options.
 #include "core/options/options.h"
 #include "core/editor.h"
+#include "core/text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#ifndef VEXA_VERSION
-#define VEXA_VERSION "0.4.2"
-#endif
 
 const char option_spec[] =
     " -n --no-backup-files -c: --config-file: -d --disable-colors -h --help -v --version";
@@ -34,12 +31,6 @@ int options_end;
 bool in_bundle;
 const char *bundle_next;
 
-// Space class of the C locale; bytes from 0x80 up are never white space.
-bool spec_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool ascii_letter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -53,12 +44,12 @@ void parse_spec(const char *spec)
     int index = 0;
     const char *p = spec;
     for (;;) {
-        while (spec_space(*p))
+        while (c_isspace(*p))
             p++;
         if (*p == 0)
             break;
         const char *start = p;
-        while (*p && !spec_space(*p) && *p != ':')
+        while (*p && !c_isspace(*p) && *p != ':')
             p++;
         option_entry e{std::string(start, p), index++, 0};
         if (*p == ':') {

@@ -3,7 +3,8 @@
 // process with status 1 and the "changed size on disk" message, instead of
 // a core dump (mapped access) or zeros taken for file bytes (pread).
 #include "edited_file.h"
-#include "core/startup.h"
+#include "core/signals.h"
+#include "filemap/filemap.h"
 #include "filemap/scan.h"
 
 #include <csignal>

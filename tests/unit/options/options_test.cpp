@@ -190,9 +190,9 @@ TEST_F(OptionsTest, HelpVersionAndMissingOperandOnStdout)
         {{"-h"}, usage_text},
         {{"--help", "file"}, usage_text},
         {{"file", "-h", "-v"}, usage_text},
-        {{"-v"}, "vexa 0.4.2\n"},
-        {{"--version"}, "vexa 0.4.2\n"},
-        {{"-v", "-h"}, "vexa 0.4.2\n"},
+        {{"-v"}, "vexa " VEXA_VERSION "\n"},
+        {{"--version"}, "vexa " VEXA_VERSION "\n"},
+        {{"-v", "-h"}, "vexa " VEXA_VERSION "\n"},
     };
     for (const output_case &c : cases) {
         args a(c.argv);

@@ -1,7 +1,7 @@
 // The configuration step of start-up: which file is read and how the three
 // settings are resolved.
 #include "core/editor.h"
-#include "core/startup.h"
+#include "pconfig/settings.h"
 #include "pconfig/pconfig.h"
 
 #include <gtest/gtest.h>

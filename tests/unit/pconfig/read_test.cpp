@@ -1,5 +1,5 @@
 // The configuration file reader: line syntax, errors, line ends and limits.
-#include "pconfig/pconfig.h"
+#include "pconfig/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The configuration table: hash, buckets and chains, defaults, getters,
 // release and dump.
-#include "pconfig/pconfig.h"
+#include "pconfig/settings.h"
 
 #include <gtest/gtest.h>
 

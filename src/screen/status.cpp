@@ -1,13 +1,18 @@
 // The two status lines: file, size, position and mode above; the cursor's
-// offset and the value of its byte below.
-#include "core/startup.h"
+// offset and the value of its byte below, or a result message that stands
+// there until the next key.
+#include "screen/status.h"
 #include "core/editor.h"
 #include "screen/screen.h"
 
 #include <cinttypes>
+#include <string>
 #include <curses.h>
 
 namespace {
+
+std::string result;
+bool have_result = false;
 
 int position_percent()
 {
@@ -33,11 +38,30 @@ void draw_status_lines(unsigned char b)
     mvprintw(0, COLS - 19, "Press 'h' for help");
 
     bool printable = b >= 32 && b <= 126;
-    mvprintw(LINES - 1, 0,
-             " offset: 0x%-8" PRIX64 " (%10" PRId64 ")  char: %c\t hex = 0x%-2X dec = %-3d oct = %-8o",
-             static_cast<uint64_t>(editor.cursor), editor.cursor, printable ? b : '?', b, b, b);
+    if (have_result)
+        mvprintw(LINES - 1, 0, " %s", result.c_str());
+    else
+        mvprintw(LINES - 1, 0,
+                 " offset: 0x%-8" PRIX64 " (%10" PRId64 ")  char: %c\t hex = 0x%-2X dec = %-3d oct = %-8o",
+                 static_cast<uint64_t>(editor.cursor), editor.cursor, printable ? b : '?', b, b, b);
     wclrtoeol(stdscr);
 
     paint_line(0);
     paint_line(LINES - 1);
+}
+
+void show_result(const char *text)
+{
+    result = text;
+    have_result = true;
+}
+
+void clear_result()
+{
+    have_result = false;
+}
+
+const char *standing_result()
+{
+    return have_result ? result.c_str() : nullptr;
 }

@@ -1,6 +1,7 @@
-// The configuration step of start-up: choose the configuration file,
-// create the table from the defaults, read the file, resolve the settings.
-#include "core/startup.h"
+// The program's configuration keys with their defaults, and the
+// configuration step of start-up: choose the configuration file, create the
+// table from the defaults, read the file, resolve the settings.
+#include "pconfig/settings.h"
 #include "core/editor.h"
 #include "pconfig/pconfig.h"
 
@@ -8,6 +9,19 @@
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+
+const config_default vexa_defaults[] = {
+    {PCONFIG_INT, "advance_after_edit", "1"},
+    {PCONFIG_INT, "make_backup_files", "1"},
+    {PCONFIG_INT, "use_colors", "1"},
+    {PCONFIG_STRING, "bg_color", "blue"},
+    {PCONFIG_STRING, "fg_color", "white"},
+    {PCONFIG_STRING, "bg_color_selected", "black"},
+    {PCONFIG_STRING, "fg_color_selected", "green"},
+    {PCONFIG_STRING, "bg_color_status", "cyan"},
+    {PCONFIG_STRING, "fg_color_status", "black"},
+    {0, nullptr, nullptr},
+};
 
 // ~/.vexarc of the real user, or null when there is no password entry or
 // the path does not fit.

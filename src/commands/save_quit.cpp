@@ -1,13 +1,18 @@
 // The s and q keys: the questions asked before saving and before quitting a
 // modified file, and the messages that tell the user a save went wrong.
-#include "filemap/save.h"
+#include "commands/save_quit.h"
 #include "core/editor.h"
-#include "core/startup.h"
+#include "core/work.h"
+#include "filemap/save.h"
+#include "pconfig/pconfig.h"
 #include "screen/prompt.h"
+#include "screen/terminal.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -45,7 +50,7 @@ void save_command()
             save_and_report(0);
             return;
         }
-        signal_check();
+        work_check();
     }
 }
 
@@ -66,6 +71,14 @@ void quit_question()
                 quit_editor();
             return;
         }
-        signal_check();
+        work_check();
     }
+}
+
+void quit_editor()
+{
+    terminal_close();
+    close(editor.fd);
+    pconfig_free();
+    exit(0);
 }

@@ -1,0 +1,30 @@
+// The terminal: taking it over at start-up, giving it back on every way
+// out (one idempotent restore, plus an async-signal-safe form for signal
+// handlers), sending a frame, and scrolling the panes.
+#pragma once
+
+// Takes the terminal over: curses, keypad, no echo, cbreak, short Esc
+// delay. Ends the process with status 1 and a message when the terminal
+// is smaller than the layout needs. Installs the restore hooks.
+void terminal_setup();
+
+// True while the program owns the terminal.
+bool terminal_active();
+
+// Gives the terminal back as the user had it; does nothing when it is not
+// ours. Every ordinary way out calls it (through restore_terminal).
+void terminal_restore();
+
+// The quit sequence's part: deletes the panes, gives the terminal back and
+// leaves the shell prompt on a fresh line.
+void terminal_close();
+
+// Sends the frame: status lines for the byte under the cursor, the panes,
+// and the terminal cursor in the pane being edited; one update.
+void terminal_send_frame(unsigned char cursor_byte);
+
+// Makes the next frame send the whole screen again.
+void terminal_repaint_all();
+
+// Scrolls the three panes by n rows (up for n > 0).
+void terminal_scroll_panes(int n);
