@@ -10,6 +10,7 @@
 #include "filemap/filemap.h"
 #include "screen/help.h"
 #include "screen/input.h"
+#include "screen/inspect.h"
 #include "screen/prompt.h"
 #include "screen/screen.h"
 #include "screen/status.h"
@@ -44,6 +45,7 @@ bool run_command_key(int key)
     case '<': row_start(); return true;
     case '>': row_end(); return true;
     case 'h': show_help(); return true;
+    case 'i': show_inspector(); return true;
     case 'j': jump_command(); return true;
     case 'l': fill_range(); return true;
     case 'n': search_byte_command(); return true;

@@ -1,5 +1,6 @@
 // The help screen: a temporary window with the list of keys, laid over the
-// three panes until any key is pressed.
+// three panes until any key is pressed; other screens are laid over the
+// panes the same way.
 #include "screen/help.h"
 #include "core/editor.h"
 #include "core/work.h"
@@ -11,6 +12,7 @@ namespace {
 struct help_row {
     const char *key;
     const char *what;
+    int line = 0;  // window line; 0: the line under the row before
 };
 
 const help_row HELP_ROWS[] = {
@@ -31,6 +33,7 @@ const help_row HELP_ROWS[] = {
     {"u", "undo"},
     {"s", "save file"},
     {"q", "quit"},
+    {"i", "show values at cursor", 21},
 };
 
 constexpr int FIRST_ROW_LINE = 3;
@@ -40,8 +43,11 @@ void fill_help(WINDOW *win)
 {
     mvwprintw(win, 1, COLS / 2 - 2, "Help");
     int line = FIRST_ROW_LINE;
-    for (const help_row &row : HELP_ROWS)
+    for (const help_row &row : HELP_ROWS) {
+        if (row.line)
+            line = row.line;
         mvwprintw(win, line++, 1, "%-14s %s", row.key, row.what);
+    }
     mvwprintw(win, CLOSING_LINE, 1, "Press any key to exit this help screen.");
 }
 
@@ -53,17 +59,22 @@ void spoil_pane(WINDOW *win)
 
 }  // namespace
 
-void show_help()
+void show_overlay(void (*fill)(WINDOW *win))
 {
-    WINDOW *help_win = newwin(LINES - 2, COLS, 1, 0);
-    werase(help_win);
-    fill_help(help_win);
-    wrefresh(help_win);
-    work_check();  // one that came while the help was drawn
+    WINDOW *win = newwin(LINES - 2, COLS, 1, 0);
+    werase(win);
+    fill(win);
+    wrefresh(win);
+    work_check();  // one that came while the window was drawn
     wgetch(stdscr);
     work_check();
-    delwin(help_win);
+    delwin(win);
     spoil_pane(editor.offset_win);
     spoil_pane(editor.hex_win);
     spoil_pane(editor.text_win);
+}
+
+void show_help()
+{
+    show_overlay(fill_help);
 }

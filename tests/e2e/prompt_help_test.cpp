@@ -93,17 +93,20 @@ const char *const HELP_ROWS[] = {
     " s              save file",
     " q              quit",
 };
+const char KEY_I_ROW[] = " i              show values at cursor";
 const char CLOSING[] = " Press any key to exit this help screen.";
 
 // What screen line `line` shows under the help: title on line 2, the key
-// rows on lines 4 to 20, the closing line on line 23 when the window
-// reaches it, everything else blank.
+// rows on lines 4 to 20 and 22, the closing line on line 23 when the
+// window reaches it, everything else blank.
 std::string help_line(int line)
 {
     if (line == 2)
         return std::string(38, ' ') + "Help";
     if (line >= 4 && line <= 20)
         return HELP_ROWS[line - 4];
+    if (line == 22)
+        return KEY_I_ROW;
     if (line == 23)
         return CLOSING;
     return "";
