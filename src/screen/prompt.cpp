@@ -90,8 +90,13 @@ int prompt_key(const char *question)
     return key;
 }
 
+int prompt_line(const char *question, char *buffer, int max)
+{
+    paint_bottom_line(question, true);
+    return read_line(buffer, max) == ERR ? -1 : 0;
+}
+
 void prompt_string()
 {
-    paint_bottom_line(STRING_QUESTION, true);
-    read_line(search_input, sizeof search_input - 1);
+    prompt_line(STRING_QUESTION, search_input, sizeof search_input - 1);
 }
