@@ -20,4 +20,5 @@ int64_t scan_string(int64_t from, const uint8_t *pat, size_t n);
 // Bytes of candidate start offsets handled per block (1 or more). Tests
 // shrink it to put matches across block boundaries.
 void scan_set_block_size(size_t bytes);
+// The block size scans use now.
 size_t scan_block_size();

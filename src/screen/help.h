@@ -3,6 +3,7 @@
 
 #include "core/editor.h"
 
+// The h command: the list of keys until any key is pressed.
 void show_help();
 
 // Lays a window without colours over the three panes, lets fill write into

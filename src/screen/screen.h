@@ -3,21 +3,33 @@
 
 #include <cstdint>
 
+// Colour pairs: panes, cursor cells, status lines and questions.
 enum { PAIR_NORMAL = 1, PAIR_SELECTED = 2, PAIR_STATUS = 3 };
 
 // Smallest terminal the layout works on.
 constexpr int MIN_COLS = 22;
 constexpr int MIN_LINES = 3;
 
+// Curses colour number of a colour name; 0 (black) for unknown names.
 short color_number(const char *name);
+// Bytes on one view row for a terminal of cols columns (even, >= 2).
 int layout_bytes_per_row(int cols);
+// Top offset of the last page: the row holding the last byte at the bottom.
 int64_t layout_last_top(int64_t file_size, int bytes_per_row, int rows);
 
+// Defines the colour pairs from the configuration; a terminal without
+// colours turns use_colors off.
 void init_colors();
+// Creates the three panes for the terminal's size and puts the cursor and
+// the view at offset 0.
 void init_layout();
+// Draws view row `row` from file offset `offset` in all three panes.
 void draw_row(int row, int64_t offset);
+// Draws every view row from top.
 void redraw_view();
+// Marks the cursor's cells in both byte panes.
 void highlight_cursor();
+// Takes the cursor mark away.
 void unhighlight_cursor();
 
 // Prints a byte in both panes at its cells (the offset must be on screen).

@@ -2,10 +2,16 @@
 // option loop that applies the program's options.
 #pragma once
 
+// The program's option list for next_option.
 extern const char option_spec[];
+// Argument of the option next_option just returned, or null.
 extern const char *option_arg;
+// Index of the first operand once next_option has returned -1.
 extern int first_operand;
 
+// Index in spec's option list of the next option of argv (options sort
+// before operands), or -1 at the end of the options (first_operand then
+// set) and for an unknown letter in a bundle.
 int next_option(int argc, char **argv, const char *spec);
 
 // Called with status 1 after a command-line error has been printed; exit by
