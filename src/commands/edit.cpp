@@ -6,8 +6,17 @@
 #include "core/editor.h"
 #include "filemap/filemap.h"
 #include "screen/screen.h"
+#include "screen/status.h"
 
 #include <cctype>
+
+bool edit_refused()
+{
+    if (!editor.read_only)
+        return false;
+    show_result("File is read-only");
+    return true;
+}
 
 void push_undo(int64_t start, int64_t end, uint8_t old_byte, uint8_t *saved)
 {
@@ -38,6 +47,8 @@ int hex_digit_value(int key)
 
 void enter_character(int key)
 {
+    if (edit_refused())
+        return;
     uint8_t old_byte = byte_at(editor.cursor);
     uint8_t value = static_cast<uint8_t>(key);
     if (old_byte != value)
@@ -50,7 +61,7 @@ void enter_hex_digit(int key)
     if (key < 0 || key > 255)
         return;
     key = tolower(key);
-    if (!isxdigit(key))
+    if (!isxdigit(key) || edit_refused())
         return;
     int digit = hex_digit_value(key);
     uint8_t old_byte = byte_at(editor.cursor);

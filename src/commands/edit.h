@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// In read-only mode shows "File is read-only" until the next key and
+// returns true: the calling command must then change nothing.
+bool edit_refused();
 // Pushes one change on the undo stack; saved (old bytes of a range) is
 // owned by the entry from then on.
 void push_undo(int64_t start, int64_t end, uint8_t old_byte, uint8_t *saved);

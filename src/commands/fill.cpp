@@ -56,7 +56,7 @@ void fill_apply(int64_t start, int64_t end, uint8_t value)
 void fill_range()
 {
     int64_t start, end, value;
-    if (!ask_fill(&start, &end, &value))
+    if (edit_refused() || !ask_fill(&start, &end, &value))
         return;
     fill_apply(start, end, static_cast<uint8_t>(value));
     unhighlight_cursor();

@@ -1,6 +1,7 @@
 // The s and q keys: the questions asked before saving and before quitting a
 // modified file, and the messages that tell the user a save went wrong.
 #include "commands/save_quit.h"
+#include "commands/edit.h"
 #include "core/editor.h"
 #include "core/work.h"
 #include "filemap/save.h"
@@ -40,6 +41,8 @@ bool save_and_report(int unmap)
 
 void save_command()
 {
+    if (edit_refused())
+        return;
     if (editor.modified != 1)
         return;
     for (;;) {
@@ -58,7 +61,7 @@ void save_command()
 // the user can try again or quit without saving.
 void quit_question()
 {
-    if (editor.modified != 1)
+    if (editor.modified != 1 || editor.read_only)
         quit_editor();
     for (;;) {
         int key = prompt_key("File was modified. Save (y/n/c)?");

@@ -51,6 +51,8 @@ void undo_range(const undo_entry &e)
 
 void undo_last()
 {
+    if (edit_refused())
+        return;
     if (editor.undo.empty())
         return;
     undo_entry e = editor.undo.back();

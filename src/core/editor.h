@@ -9,7 +9,8 @@
 // - windows hold distinct, window_size-aligned offsets, and their mapped
 //   bytes stay under MAP_BUDGET except while a failed write-back keeps one
 //   dirty window too many;
-// - modified is 1 whenever a change was made since the last save.
+// - modified is 1 whenever a change was made since the last save;
+// - with read_only set nothing is ever changed, and modified stays 0.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +41,9 @@ struct undo_entry {
 struct editor_state {
     const char *config_path;         // -c argument or default path; start-up only
     std::string prog_name;           // argv[0] after its last '/'
-    int fd;                          // edited file, read-write
+    int fd;                          // edited file; read-only when read_only
+    bool read_only;                  // -r, or the file could not be opened for writing
+    bool is_device;                  // the file is a block device (no backup copies)
     int64_t window_size;             // bytes in one mapped window
     std::string file_path;           // file operand as given
     int64_t file_size;               // size at open; never changes

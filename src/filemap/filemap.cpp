@@ -79,8 +79,10 @@ int map_window_at(int64_t offset)
     if (static_cast<int>(editor.windows.size()) + 1 > filemap_max_windows() && !editor.windows.empty())
         make_room();
     int64_t start = offset - offset % editor.window_size;
-    void *p = mmap(nullptr, static_cast<size_t>(editor.window_size), PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE, editor.fd, start);
+    // A read-only file is mapped read-only: a store into it would fault
+    // instead of changing the editor's copy.
+    int prot = editor.read_only ? PROT_READ : PROT_READ | PROT_WRITE;
+    void *p = mmap(nullptr, static_cast<size_t>(editor.window_size), prot, MAP_PRIVATE, editor.fd, start);
     if (p == MAP_FAILED)
         die("%s: mmap() failed", editor.prog_name.c_str());
     editor.windows.push_back({static_cast<uint8_t *>(p), start, editor.window_size, 0});

@@ -1,6 +1,6 @@
-// Saving: the backup copy first when backups are on, then every dirty window
-// written in place and the file flushed to disk. Windows count as saved only
-// once all of that succeeded.
+// Saving: the backup copy first when backups are on (never of a device),
+// then every dirty window written in place and the file flushed to disk.
+// Windows count as saved only once all of that succeeded.
 #include "filemap/save.h"
 #include "core/editor.h"
 #include "filemap/filemap.h"
@@ -47,7 +47,8 @@ void mark_saved(int unmap)
 int save_file(int unmap)
 {
     save_backup_errno = 0;
-    if (make_backup_files && make_backup_copy() < 0)
+    // A device is never copied: its backup would be a disk-sized file.
+    if (make_backup_files && !editor.is_device && make_backup_copy() < 0)
         save_backup_errno = errno ? errno : EIO;
     if (write_dirty_windows() < 0 || flush_fully(editor.fd) < 0)
         return -1;

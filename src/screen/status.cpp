@@ -20,6 +20,12 @@ int position_percent()
     return static_cast<int>(editor.top * 100 / divisor);
 }
 
+// Stands right after the file name on the top line.
+const char *read_only_marker()
+{
+    return editor.read_only ? " [RO]" : "";
+}
+
 void paint_line(int line)
 {
     if (use_colors)
@@ -32,8 +38,8 @@ void paint_line(int line)
 
 void draw_status_lines(unsigned char b)
 {
-    mvprintw(0, 0, " File: %s%c  size = %" PRId64 " bytes  %3d%%  [%c]",
-             editor.file_path.c_str(), editor.modified ? '*' : ' ', editor.file_size,
+    mvprintw(0, 0, " File: %s%s%c  size = %" PRId64 " bytes  %3d%%  [%c]",
+             editor.file_path.c_str(), read_only_marker(), editor.modified ? '*' : ' ', editor.file_size,
              position_percent(), editor.text_mode ? 'A' : 'H');
     mvprintw(0, COLS - 19, "Press 'h' for help");
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 const char option_spec[] =
-    " -n --no-backup-files -c: --config-file: -d --disable-colors -h --help -v --version";
+    " -n --no-backup-files -c: --config-file: -d --disable-colors -h --help -v --version -r --read-only";
 const char *option_arg;
 int first_operand;
 void (*options_fail)(int status) = exit;
@@ -159,13 +159,14 @@ int bundle_letter()
 
 enum {
     OPT_N, OPT_NO_BACKUP_FILES, OPT_C, OPT_CONFIG_FILE, OPT_D, OPT_DISABLE_COLORS,
-    OPT_H, OPT_HELP, OPT_V, OPT_VERSION
+    OPT_H, OPT_HELP, OPT_V, OPT_VERSION, OPT_R, OPT_READ_ONLY
 };
 
 [[noreturn]] void print_usage()
 {
     printf("Usage: %s [options] FILE\nAvailable options:\n", editor.prog_name.c_str());
     puts("  -n, --no-backup-files \tdon't make backup files");
+    puts("  -r, --read-only \t\tview the file without changing it");
     puts("  -c, --config-file CONFIGFILE \tread configuration from CONFIGFILE");
     puts("  -d, --disable-colors \t\tdon't use colors");
     puts("  -h, --help       \t\thelp");
@@ -230,6 +231,10 @@ int options_apply(int argc, char **argv)
         case OPT_D:
         case OPT_DISABLE_COLORS:
             use_colors = 0;
+            break;
+        case OPT_R:
+        case OPT_READ_ONLY:
+            editor.read_only = true;
             break;
         case OPT_H:
         case OPT_HELP:
