@@ -42,6 +42,7 @@ const char usage[] =
     "Usage: vexa [options] FILE\n"
     "Available options:\n"
     "  -n, --no-backup-files \tdon't make backup files\n"
+    "  -r, --read-only \t\tview the file without changing it\n"
     "  -c, --config-file CONFIGFILE \tread configuration from CONFIGFILE\n"
     "  -d, --disable-colors \t\tdon't use colors\n"
     "  -h, --help       \t\thelp\n"
@@ -78,6 +79,9 @@ TEST(CommandLine, EveryOutcomeWithItsOutputAndStatus)
         {{"-nc", "cfg", "f"}, 1, "",
          "vexa: option `c' requires an argument and can't be put together with other options\n"},
         {{"-h", "f", "-x"}, 1, "", "vexa: option `x' not recognized\n"},
+        {{"-r", "-h"}, 0, usage, ""},
+        {{"-rx", "f"}, 1, "", "vexa: option `x' not recognized\n"},
+        {{"--read-only=1", "f"}, 1, "", "vexa: option `--read-only=1' not recognized\n"},
     };
     TempDir dir;
     dir.write("f", "data");

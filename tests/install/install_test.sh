@@ -64,7 +64,8 @@ check_completion()
     expect_eq "completion of [$*]" "$want" "$(complete_words "$@")"
 }
 check_completion "--config-file" vexa --con
-check_completion "--config-file${nl}--disable-colors${nl}--help${nl}--no-backup-files${nl}--version${nl}-c${nl}-d${nl}-h${nl}-n${nl}-v" vexa -
+check_completion "--config-file${nl}--disable-colors${nl}--help${nl}--no-backup-files${nl}--read-only${nl}--version${nl}-c${nl}-d${nl}-h${nl}-n${nl}-r${nl}-v" vexa -
+check_completion "--read-only" vexa --r
 check_completion "--disable-colors" vexa -n data.bin --d
 check_completion "cfg.rc${nl}data.bin${nl}my file" vexa ""
 check_completion "my file" vexa -d my

@@ -50,6 +50,7 @@ expect_eq "vexa -h status" 0 "$rc"
 expect_eq "vexa -h first line" "Usage: vexa [options] FILE" "$(printf '%s\n' "$help" | head -n 1)"
 tab=$(printf '\t')
 for line in "  -n, --no-backup-files ${tab}don't make backup files" \
+            "  -r, --read-only ${tab}${tab}view the file without changing it" \
             "  -c, --config-file CONFIGFILE ${tab}read configuration from CONFIGFILE" \
             "  -d, --disable-colors ${tab}${tab}don't use colors" \
             "  -h, --help       ${tab}${tab}help" \

@@ -54,6 +54,7 @@ protected:
         options_reset();
         editor.prog_name = "vexa";
         editor.config_path = nullptr;
+        editor.read_only = false;
         use_colors = make_backup_files = -1;
     }
 };
@@ -86,6 +87,7 @@ TEST_F(OptionsTest, ScansAndRearranges)
         {{"--help", "--version", "--no-backup-files"}, "7 9 1",
          "--help --version --no-backup-files", 4},
         {{"-hv"}, "6 8", "-hv", 2},
+        {{"file", "--read-only", "-rn"}, "11 10 0", "--read-only -rn file", 3},
     };
     for (const scan_case &c : cases) {
         args a(c.argv);
@@ -169,6 +171,7 @@ const char usage_text[] =
     "Usage: vexa [options] FILE\n"
     "Available options:\n"
     "  -n, --no-backup-files \tdon't make backup files\n"
+    "  -r, --read-only \t\tview the file without changing it\n"
     "  -c, --config-file CONFIGFILE \tread configuration from CONFIGFILE\n"
     "  -d, --disable-colors \t\tdon't use colors\n"
     "  -h, --help       \t\thelp\n"
@@ -211,6 +214,18 @@ TEST_F(OptionsTest, AppliesOptionsAndReturnsTheOperand)
     EXPECT_EQ(make_backup_files, 0);
     EXPECT_EQ(use_colors, 0);
     EXPECT_STREQ(editor.config_path, "second");
+    EXPECT_FALSE(editor.read_only);
+}
+
+TEST_F(OptionsTest, ReadOnlyInEveryForm)
+{
+    for (const char *form : {"-r", "--read-only", "-dr"}) {
+        options_reset();
+        editor.read_only = false;
+        args a({"file", form});
+        EXPECT_EQ(options_apply(a.argc(), a.argv()), 2) << form;
+        EXPECT_TRUE(editor.read_only) << form;
+    }
 }
 
 TEST_F(OptionsTest, OperandsOnlyLeaveSettingsUnset)
@@ -221,6 +236,7 @@ TEST_F(OptionsTest, OperandsOnlyLeaveSettingsUnset)
     EXPECT_EQ(make_backup_files, -1);
     EXPECT_EQ(use_colors, -1);
     EXPECT_EQ(editor.config_path, nullptr);
+    EXPECT_FALSE(editor.read_only);
 }
 
 TEST_F(OptionsTest, ArgumentOfAnOptionIsNotScannedAgain)
