@@ -82,9 +82,10 @@ double timed_save(benchmark::State &state, int64_t offset, uint8_t value)
     push_undo(offset, 0, byte_at(offset), nullptr);
     set_byte_at(offset, value);
     double t0 = bench_now();
-    int failed = save_file(0);
+    int no_backup = make_backup_copy();
+    int failed = no_backup ? 0 : save_file(0);
     double t = bench_now() - t0;
-    if (failed || save_backup_errno)
+    if (failed || no_backup)
         state.SkipWithError(failed ? "the save failed" : "the backup was not written");
     return t;
 }
