@@ -5,7 +5,11 @@
 //     into the file;
 //   - save with backup of a 1 GiB file with one changed byte, as s then y
 //     does it, beside cp copying the file, and beside cp followed by a flush
-//     of the copy (the save flushes too).
+//     of the copy (the save flushes too);
+//   - save with backup of a 64 GiB sparse file holding 1 MiB of data, one
+//     byte changed, beside the same save of a 1 MiB file, with the blocks
+//     the backup takes against the file's, and the peak resident memory of
+//     the process after all the saves.
 // Dirty pages are flushed before every timed step, so that one step's
 // write-back does not land on the next. The files hold pseudo-random bytes
 // (a sparse file would make the copies cheaper than real data); they live
@@ -29,6 +33,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +42,32 @@ namespace {
 constexpr int64_t MIB = 1 << 20;
 constexpr int64_t FILL_SIZE = 256 * MIB;
 constexpr int64_t SAVE_SIZE = 1024 * MIB;
+constexpr int64_t SPARSE_SIZE = 64 * 1024 * MIB;
+
+// KiB allocated to path.
+double allocated_kib(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_blocks) / 2 : -1;
+}
+
+// A 64 GiB file whose only data is 1 MiB of random bytes in the middle.
+void write_sparse_file(const std::string &path)
+{
+    std::string data = path + ".data";
+    bench_write_random_file(data, MIB, 0);
+    int in = open(data.c_str(), O_RDONLY), out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string buf(static_cast<size_t>(MIB), '\0');
+    if (in < 0 || out < 0 || read(in, buf.data(), buf.size()) != MIB ||
+        pwrite(out, buf.data(), buf.size(), SPARSE_SIZE / 2) != MIB || ftruncate(out, SPARSE_SIZE) != 0) {
+        perror(path.c_str());
+        bench_cleanup();
+        exit(1);
+    }
+    close(in);
+    close(out);
+    unlink(data.c_str());
+}
 
 // The editor record as start-up leaves it for this file.
 void open_edited(const std::string &path, int64_t size)
@@ -82,9 +114,10 @@ double timed_save(benchmark::State &state, int64_t offset, uint8_t value)
     push_undo(offset, 0, byte_at(offset), nullptr);
     set_byte_at(offset, value);
     double t0 = bench_now();
-    int failed = save_file(0);
+    int no_backup = make_backup_copy();
+    int failed = no_backup ? 0 : save_file(0);
     double t = bench_now() - t0;
-    if (failed || save_backup_errno)
+    if (failed || no_backup)
         state.SkipWithError(failed ? "the save failed" : "the backup was not written");
     return t;
 }
@@ -134,17 +167,32 @@ void register_pairs(const std::string &dir, int runs)
         sync();
         return t;
     });
+
+    const std::string sparse_path = dir + "/sparse.bin";
+    const std::string small_path = dir + "/small.bin";
+    bench_register_pair("sparse", runs, [=](benchmark::State &state) {
+        static int round = 0;
+        open_edited(small_path, MIB);
+        state.counters["ref"] = timed_save(state, 1000, static_cast<uint8_t>(round));
+        close_edited();
+        open_edited(sparse_path, SPARSE_SIZE);
+        double t = timed_save(state, SPARSE_SIZE / 2 + 1000, static_cast<uint8_t>(round++));
+        close_edited();
+        state.counters["file_kib"] = allocated_kib(sparse_path);
+        state.counters["backup_kib"] = allocated_kib(sparse_path + "~");
+        return t;
+    });
 }
 
 // The readable line and the FIGURE line of one figure against one reference.
 void report(const std::string &name, const char *what, const bench_pair_result &r, const char *ref_counter,
-            const char *ref_name)
+            const char *ref_name, const char *target = "-")
 {
     double ref = r.counters.at(ref_counter);
     printf("%-24s %7.3f s   %-22s %7.3f s   ratio %6.2f   (runs: %s s; reference %s s)\n", what, r.seconds,
            ref_name, ref, ref > 0 ? r.seconds / ref : 0, bench_spread(r.runs, "%.3f").c_str(),
            bench_spread(r.counter_runs.at(ref_counter), "%.3f").c_str());
-    bench_figure(name, r.seconds, "s", ref, "-");
+    bench_figure(name, r.seconds, "s", ref, target);
 }
 
 }  // namespace
@@ -163,12 +211,15 @@ int main(int argc, char **argv)
     }
 
     std::string dir = bench_scratch_dir("edit");
-    for (const char *name : {"fill.bin", "save.bin", "copy.bin", "save.bin~"})
+    for (const char *name : {"fill.bin", "save.bin", "copy.bin", "save.bin~", "sparse.bin", "sparse.bin~",
+                             "small.bin", "small.bin~", "sparse.bin.data"})
         bench_remove_later(dir + "/" + name);
     printf("edit_bench: fill of 256 MiB and save with backup of 1 GiB in %s\n", dir.c_str());
     fflush(stdout);
     bench_write_random_file(dir + "/fill.bin", FILL_SIZE, 0);
     bench_write_random_file(dir + "/save.bin", SAVE_SIZE, 0);
+    bench_write_random_file(dir + "/small.bin", MIB, 0);
+    write_sparse_file(dir + "/sparse.bin");
     sync();
 
     register_pairs(dir, runs);
@@ -185,8 +236,19 @@ int main(int argc, char **argv)
         report("fill_256MiB", "fill 256 MiB", results.at("fill"), "ref", "dd into the file");
     if (results.count("save")) {
         report("save_1GiB_backup", "save 1 GiB with backup", results.at("save"), "ref", "cp");
-        report("save_1GiB_backup_vs_flushed_cp", "", results.at("save"), "ref_flushed", "cp and flush of the copy");
+        report("save_1GiB_backup_vs_flushed_cp", "", results.at("save"), "ref_flushed", "cp and flush of the copy",
+               "ratio<=1.1");
     }
+    if (results.count("sparse")) {
+        const bench_pair_result &r = results.at("sparse");
+        report("save_64GiB_sparse_vs_1MiB", "save 64 GiB sparse", r, "ref", "save 1 MiB", "ratio<=3");
+        double file = r.counters.at("file_kib"), backup = r.counters.at("backup_kib");
+        printf("allocated: file %.0f KiB, backup %.0f KiB (du of both)\n", file, backup);
+        bench_figure("save_64GiB_backup_allocated", backup, "KiB", file + 1024, "value<=ref");
+    }
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    bench_figure("save_peak_rss", static_cast<double>(ru.ru_maxrss), "KiB", 16384, "value<16384");
     bench_cleanup();
     return 0;
 }

@@ -8,7 +8,7 @@
 # A benchmark reports a figure with a line
 #   FIGURE <name> <value> <unit> <reference> <ratio> <target>
 # where target is "-" (a figure without a target), "ratio<=X", "ratio>=X",
-# or "value<X". Every figure is the median of several runs, interleaved
+# "value<X", or "value<=ref" (the value at most its reference). Every figure is the median of several runs, interleaved
 # with the runs of its reference.
 #
 # The benchmarks put their files in a directory of their own under $TMPDIR
@@ -55,6 +55,8 @@ BEGIN { printf "%-34s %10s %-6s %10s %7s  %-14s %s\n", "figure", "median", "unit
     } else if (target ~ /^ratio>=/) {
         t = substr(target, 8)
         verdict = (ratio + 0 >= t + 0) ? "met" : sprintf("MISSED (%.0f%% under)", (1 - ratio / t) * 100)
+    } else if (target == "value<=ref") {
+        verdict = (value + 0 <= ref + 0) ? "met" : sprintf("MISSED (%.0f%% over)", (value / ref - 1) * 100)
     } else if (target ~ /^value</) {
         t = substr(target, 7)
         verdict = (value + 0 < t + 0) ? "met" : sprintf("MISSED (%.0f%% over)", (value / t - 1) * 100)

@@ -85,7 +85,7 @@ void report_write_error()
     if (!filemap_write_error)
         return;
     char msg[256];
-    snprintf(msg, sizeof msg, "Write-back failed: %s", strerror(filemap_write_error));
+    snprintf(msg, sizeof msg, "Write-back failed: %s", filemap_error_text(filemap_write_error));
     filemap_write_error = 0;
     show_message_pause(msg);
 }

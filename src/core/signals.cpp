@@ -16,12 +16,20 @@
 // terminal has been restored.
 //
 // Also SIGBUS, which a read of a mapped window raises once the file has
-// been cut shorter on disk by another process: the process ends at once.
+// been cut shorter on disk by another process, or when its page cannot be
+// read (an I/O error, a hole on a full filesystem): the process ends at
+// once, saying which.
+//
+// SIGXFSZ is ignored: a write past the file-size limit then fails with
+// EFBIG, and the save reports it instead of the editor dying.
+//
+// Every way out removes a backup's temporary file first.
 #include "core/signals.h"
 #include "core/alloc.h"
 #include "core/editor.h"
 #include "core/work.h"
 #include "filemap/filemap.h"
+#include "filemap/save.h"
 #include "pconfig/pconfig.h"
 #include "screen/progress.h"
 #include "screen/terminal.h"
@@ -43,6 +51,7 @@ volatile sig_atomic_t resized = 0;
 // the terminal comes back through write and tcsetattr alone.
 [[noreturn]] void exit_from_handler(int sig)
 {
+    backup_discard_temp();
     restore_terminal_safe();
     char num[16];
     int i = sizeof num;
@@ -130,7 +139,7 @@ bool in_a_window(const void *addr)
 void on_bus_error(int, siginfo_t *info, void *)
 {
     if (info->si_code > 0 && in_a_window(info->si_addr))
-        filemap_file_changed_size();
+        filemap_read_fault();
     restore_terminal_safe();
     signal(SIGBUS, SIG_DFL);
     raise(SIGBUS);
@@ -140,6 +149,7 @@ void on_bus_error(int, siginfo_t *info, void *)
 // with a core dump for SIGQUIT), but the terminal is put back first.
 void on_default_end(int sig)
 {
+    backup_discard_temp();
     restore_terminal_safe();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -174,6 +184,7 @@ void signals_install()
     sa.sa_flags = SA_SIGINFO;
     sigaction(SIGBUS, &sa, nullptr);
     install_resize(SA_RESTART);
+    signal(SIGXFSZ, SIG_IGN);
     for (int sig : {SIGHUP, SIGQUIT}) {
         struct sigaction old;
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)  // nohup stays
@@ -212,6 +223,7 @@ void signal_check()
 void signal_exit(int sig)
 {
     set_ticking(false);
+    backup_discard_temp();
     restore_terminal();
     pconfig_free();
     fprintf(stderr, "\n%s: received signal %d, exiting.\n", editor.prog_name.c_str(), sig);

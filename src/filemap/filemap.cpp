@@ -2,12 +2,16 @@
 // MAP_BUDGET in all. Changes stay in their window until they are saved or
 // until the cache must make room and writes a window back on its own.
 #include "filemap/filemap.h"
+#include "filemap/size.h"
 #include "core/alloc.h"
 #include "core/editor.h"
 #include "filemap/io.h"
+#include "filemap/save.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,7 +45,9 @@ void make_room()
             return;
         }
     }
-    if (write_back(wins[0]) == 0)
+    if (filemap_size_changed())
+        filemap_write_error = FILEMAP_SIZE_CHANGED;
+    else if (write_back(wins[0]) == 0)
         remove_window(0);
     else
         filemap_write_error = errno;
@@ -134,15 +140,40 @@ int write_back(const map_window &w)
     return write_fully(editor.fd, w.data, n, w.offset);
 }
 
-void filemap_file_changed_size()
+const char *filemap_error_text(int err)
 {
+    return err == FILEMAP_SIZE_CHANGED ? "file changed size on disk" : strerror(err);
+}
+
+namespace {
+
+// "prog: path" and tail on standard error, then the end: status 1.
+[[noreturn]] void end_with(const char *tail, size_t n)
+{
+    backup_discard_temp();
     restore_terminal_safe();
     const std::string &prog = editor.prog_name;
     const std::string &path = editor.file_path;
     write_stderr(prog.data(), prog.size());
     write_stderr(": ", 2);
     write_stderr(path.data(), path.size());
-    const char tail[] = " changed size on disk; unsaved changes were not written\n";
-    write_stderr(tail, sizeof tail - 1);
+    write_stderr(tail, n);
     _exit(1);
+}
+
+}  // namespace
+
+void filemap_file_changed_size()
+{
+    const char tail[] = " changed size on disk; unsaved changes were not written\n";
+    end_with(tail, sizeof tail - 1);
+}
+
+void filemap_read_fault()
+{
+    int64_t size = filemap_file_size(editor.fd);
+    if (size >= 0 && size < editor.file_size)
+        filemap_file_changed_size();
+    const char tail[] = " could not be read (I/O error or no space left); unsaved changes were not written\n";
+    end_with(tail, sizeof tail - 1);
 }

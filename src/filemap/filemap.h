@@ -46,9 +46,17 @@ void copy_bytes(int64_t start, int64_t end, uint8_t *dst);
 void fill_bytes(int64_t start, int64_t end, uint8_t value);
 void store_bytes(int64_t start, int64_t end, const uint8_t *src);
 
-// errno of the latest forced write-back that failed, 0 when none did since
-// the main loop last reported one.
+// errno of the latest forced write-back that failed (or
+// FILEMAP_SIZE_CHANGED), 0 when none did since the main loop last reported
+// one.
 extern int filemap_write_error;
+// filemap_write_error when the file had changed size on disk: nothing was
+// written.
+constexpr int FILEMAP_SIZE_CHANGED = -1;
+// Text of a filemap_write_error value: strerror, or "file changed size on
+// disk".
+const char *filemap_error_text(int err);
+
 
 // Largest window count the budget allows for the current window size.
 int filemap_max_windows();
@@ -58,3 +66,8 @@ int filemap_max_windows();
 // standard error and ends the process with status 1. Async-signal-safe, so
 // the SIGBUS handler calls it too.
 [[noreturn]] void filemap_file_changed_size();
+// A read of a mapped window faulted (SIGBUS): a file that shrank ends as
+// filemap_file_changed_size does; otherwise the message says the file could
+// not be read (an I/O error, or no room to fill a hole). Exit status 1,
+// terminal restored; async-signal-safe.
+[[noreturn]] void filemap_read_fault();

@@ -1,9 +1,12 @@
-// Saving: the backup copy first when backups are on (never of a device),
-// then every dirty window written in place and the file flushed to disk.
-// Windows count as saved only once all of that succeeded.
+// Saving: every dirty window written in place and the file flushed to disk,
+// once the file is known to still have its size. Windows count as saved
+// only once all of that succeeded. The backup copy is made before, by the
+// caller (backup.cpp).
 #include "filemap/save.h"
 #include "core/editor.h"
+#include "core/work.h"
 #include "filemap/filemap.h"
+#include "filemap/size.h"
 #include "filemap/io.h"
 
 #include <algorithm>
@@ -11,14 +14,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-int save_backup_errno = 0;
-
 namespace {
 
 int write_dirty_windows()
 {
-    for (const map_window &w : editor.windows) {
-        if (w.dirty && write_back(w) < 0)
+    const auto &wins = editor.windows;
+    for (size_t i = 0; i < wins.size(); i++) {
+        work_poll(static_cast<int64_t>(i), static_cast<int64_t>(wins.size()));
+        if (wins[i].dirty && write_back(wins[i]) < 0)
             return -1;
     }
     return 0;
@@ -46,13 +49,11 @@ void mark_saved(int unmap)
 
 int save_file(int unmap)
 {
-    save_backup_errno = 0;
-    // A device is never copied: its backup would be a disk-sized file.
-    if (make_backup_files && !editor.is_device && make_backup_copy() < 0)
-        save_backup_errno = errno ? errno : EIO;
+    if (filemap_size_changed())
+        return SAVE_SIZE_CHANGED;
     if (write_dirty_windows() < 0 || flush_fully(editor.fd) < 0)
-        return -1;
+        return SAVE_FAILED;
     mark_saved(unmap);
     editor.modified = 0;
-    return 0;
+    return SAVE_OK;
 }

@@ -53,7 +53,8 @@ int64_t filemap_file_size(int fd, bool *block_device)
 bool filemap_size_changed()
 {
     int saved = errno;
-    bool changed = filemap_file_size(editor.fd) != editor.file_size;
+    int64_t size = filemap_file_size(editor.fd);
+    bool changed = size >= 0 && size != editor.file_size;
     errno = saved;
     return changed;
 }

@@ -10,6 +10,6 @@
 // with errno set when fstat or the device fails. Async-signal-safe.
 int64_t filemap_file_size(int fd, bool *block_device = nullptr);
 
-// True when the file on editor.fd no longer has editor.file_size bytes
-// (or cannot be sized any more). Async-signal-safe.
+// True when the size of the file on editor.fd is known and differs from
+// the size it had when it was opened. Async-signal-safe.
 bool filemap_size_changed();

@@ -1,12 +1,17 @@
 // System calls on the paths that write, made to fail by the preloaded fault
-// library: the backup's open and write, the file's writes part way through
-// a save, and the mapping of a window at start-up and later. Each shows its
-// message, keeps or clears the "*" as the outcome demands, and leaves every
-// window of the file on disk with either its old or its new bytes.
+// library: every step of the backup, the file's writes part way through a
+// save, and the mapping of a window at start-up and later. A failed backup
+// asks whether to save anyway and leaves the previous backup as it was and
+// no temporary file; a copy the kernel cannot make falls back to another
+// way with the same bytes. A failed save shows its message, keeps the "*",
+// and leaves every window of the file on disk with its old or new bytes.
 #include "editing.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <dirent.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,7 +90,6 @@ TEST_P(FaultedSave, MessageModifiedAndWholeWindows)
     ASSERT_TRUE(wait_modified(s, path, true));
     save(s);
     ASSERT_TRUE(s.wait_text(c.message));
-    ASSERT_TRUE(s.wait_text_gone(c.message));
     EXPECT_TRUE(wait_modified(s, path, !c.saved));
     EXPECT_EQ(new_windows(path, old, now), c.fresh);
     s.send("q");
@@ -98,19 +102,132 @@ TEST_P(FaultedSave, MessageModifiedAndWholeWindows)
     EXPECT_EQ(new_windows(path, old, now), c.fresh);
 }
 
-// A backup that cannot be made is reported and the save goes on. Writes to
-// the file that fail after the first two windows leave those two new and
-// the others old, and the change is still held.
+// Writes to the file that fail after the first two windows leave those two
+// new and the others old, and the change is still held. The message stays
+// until the next key, which then does its usual work.
 INSTANTIATE_TEST_SUITE_P(
     Fault, FaultedSave,
-    ::testing::Values(
-        SaveFault{"backup_open", "backup-open", "Backup not written: Permission denied", true,
-                  {true, true, true, true}},
-        SaveFault{"backup_write", "backup-write", "Backup not written: No space left on device", true,
-                  {true, true, true, true}},
-        SaveFault{"file_write_part_way", "pwrite:2", "Save failed: No space left on device", false,
-                  {true, true, false, false}}),
+    ::testing::Values(SaveFault{"file_write_part_way", "pwrite:2", "Save failed: No space left on device", false,
+                                {true, true, false, false}},
+                      SaveFault{"no_fault", "none", "Saved", true, {true, true, true, true}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+std::set<std::string> names_in(const std::string &dir)
+{
+    std::set<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.insert(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+struct BackupFault {
+    const char *name;
+    const char *fault;
+    int err;  // the reason the question gives
+};
+
+void PrintTo(const BackupFault &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FailedBackup : public ::testing::TestWithParam<BackupFault> {};
+
+// The previous backup stays byte for byte and no temporary file is left,
+// whatever step failed. n writes nothing and keeps the change; keys other
+// than y and n ask again; y then saves without a backup, and the quit
+// that asked for the save does not quit on n.
+TEST_P(FailedBackup, AsksAndKeepsThePreviousBackup)
+{
+    const BackupFault &c = GetParam();
+    e2e::TempDir dir;
+    const std::string old = letters(WINDOWS * WS);
+    std::string path = dir.write("f.bin", old);
+    std::string previous = dir.write("f.bin~", "the previous backup");
+    const std::set<std::string> names = names_in(dir.path());
+    e2e::Options o = options({path});
+    o.env = fault_env(c.fault);
+    e2e::Session s(o);
+    ASSERT_TRUE(start(s));
+    s.send("00");
+    ASSERT_TRUE(wait_modified(s, path, true));
+    const std::string question = std::string("Backup not written: ") + strerror(c.err) + ". Save anyway (y/n)?";
+
+    s.send("q");
+    ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
+    s.send("y");
+    ASSERT_TRUE(s.wait_text(question));
+    s.send("x");
+    s.key(e2e::Key::Escape);
+    s.send("n");
+    ASSERT_TRUE(s.wait_text_gone("Backup not written"));
+    EXPECT_TRUE(s.running());
+    EXPECT_TRUE(wait_modified(s, path, true));
+    EXPECT_EQ(e2e::read_file(path), old);
+    EXPECT_EQ(e2e::read_file(previous), "the previous backup");
+    EXPECT_EQ(names_in(dir.path()), names);
+
+    save(s);
+    ASSERT_TRUE(s.wait_text(question));
+    s.send("y");
+    ASSERT_TRUE(s.wait_text("Saved without backup"));
+    EXPECT_TRUE(wait_modified(s, path, false));
+    EXPECT_EQ(e2e::read_file(path)[0], '\0');
+    EXPECT_EQ(e2e::read_file(previous), "the previous backup");
+    EXPECT_EQ(names_in(dir.path()), names);
+    s.send("q");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fault, FailedBackup,
+    ::testing::Values(BackupFault{"open", "backup-open", EACCES}, BackupFault{"no_space", "backup-write", ENOSPC},
+                      BackupFault{"read", "copy_file_range,pread", EIO}, BackupFault{"kernel_copy", "copy_file_range=EIO", EIO},
+                      BackupFault{"kernel_copy_no_space", "copy_file_range=ENOSPC", ENOSPC},
+                      BackupFault{"rename", "rename", EIO}, BackupFault{"owner", "fchown", EIO}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class FallbackCopy : public ::testing::TestWithParam<const char *> {};
+
+// A clone or a kernel copy that cannot be done falls back to the next way:
+// the backup holds the file's bytes all the same.
+TEST_P(FallbackCopy, BackupIsExact)
+{
+    e2e::TempDir dir;
+    const std::string old = letters(3 * 1024 * 1024 + 5);
+    std::string path = dir.write("f.bin", old);
+    e2e::Options o = options({path});
+    o.env = fault_env(GetParam());
+    e2e::Session s(o);
+    ASSERT_TRUE(start(s));
+    s.send("00");
+    ASSERT_TRUE(wait_modified(s, path, true));
+    save(s);
+    ASSERT_TRUE(s.wait_text("Saved"));
+    EXPECT_TRUE(wait_modified(s, path, false));
+    EXPECT_TRUE(e2e::read_file(path + "~") == old);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"f.bin", "f.bin~"}));
+    s.send("q");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, FallbackCopy,
+                         ::testing::Values("clone", "copy_file_range", "copy_file_range=ENOSYS",
+                                           "copy_file_range=EINVAL", "copy_file_range=0", "copy_file_range:1",
+                                           "clone,copy_file_range"),
+                         [](const auto &info) {
+                             std::string n = info.param;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
 
 // A window that cannot be mapped ends the editor with status 1 and the
 // message, before the terminal is set up at start-up, and with the

@@ -1,7 +1,9 @@
 // Saving, the backup copy and the quit question seen from outside, on real
 // files: what reaches the file and the backup, the questions asking again,
-// and failures that are reported instead of passing for success (a failed
-// write or flush, a backup that cannot be made, a failed forced write-back).
+// the messages that stay until the next key, and failures that are reported
+// instead of passing for success (a failed write or flush, a backup that
+// cannot be made, a file that changed size on disk, a file-size limit, a
+// failed forced write-back).
 #include "editing.h"
 
 #include <gtest/gtest.h>
@@ -231,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Save, QuitQuestion,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A save whose writes fail keeps every change: the "*" stays, the user is
-// told, q then y does not quit, and n still can.
+// told until the next key, q then y does not quit, and n still can.
 struct FaultCase {
     const char *name;
     const char *fault;
@@ -251,21 +253,19 @@ TEST_P(FailedSave, KeepsChangesAndDoesNotQuit)
     const FaultCase &c = GetParam();
     e2e::TempDir dir;
     std::string path = dir.write("f.bin", letters(100));
-    e2e::Options o = options({path});
+    e2e::Options o = options({"-n", path});
     o.env = fault_env(c.fault);
     e2e::Session s(o);
     ASSERT_TRUE(start(s));
     type_byte(s, 0, "00");
     save(s);
     ASSERT_TRUE(s.wait_text(c.message));
-    ASSERT_TRUE(s.wait_text_gone(c.message));
     EXPECT_TRUE(wait_modified(s, path, true));
 
-    s.send("q");
+    s.send("q");  // clears the message, then asks
     ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
     s.send("y");
     ASSERT_TRUE(s.wait_text(c.message));
-    ASSERT_TRUE(s.wait_text_gone(c.message));
     EXPECT_TRUE(s.running());
     EXPECT_TRUE(wait_modified(s, path, true));
     EXPECT_EQ(hex_at(s, 0, 0), "00");  // the change is still held
@@ -301,23 +301,33 @@ TEST(Save, FaultLibraryWithoutFaultSaves)
     EXPECT_EQ(e2e::read_file(path)[0], '\0');
 }
 
-TEST(Save, BackupNameThatIsASymbolicLinkIsNotFollowed)
+// Links at the backup's name are replaced, not written through: the file
+// they led to keeps its bytes, and "Saved" stays until the next key.
+TEST(Save, LinkAtTheBackupNameIsReplaced)
 {
-    e2e::TempDir dir;
-    std::string path = dir.write("f.bin", letters(100));
-    std::string target = dir.write("target", "keep me");
-    ASSERT_EQ(symlink(target.c_str(), (path + "~").c_str()), 0);
-    e2e::Session s(options({path}));
-    ASSERT_TRUE(start(s));
-    type_byte(s, 0, "00");
-    save(s);
-    ASSERT_TRUE(s.wait_text(std::string("Backup not written: ") + strerror(ELOOP)));
-    ASSERT_TRUE(wait_modified(s, path, false));
-    EXPECT_EQ(e2e::read_file(target), "keep me");
-    EXPECT_EQ(e2e::read_file(path)[0], '\0');
-    struct stat st;
-    ASSERT_EQ(lstat((path + "~").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    for (bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        e2e::TempDir dir;
+        std::string path = dir.write("f.bin", letters(100));
+        std::string target = dir.write("target", "keep me");
+        int rc = symbolic ? symlink(target.c_str(), (path + "~").c_str()) : link(target.c_str(), (path + "~").c_str());
+        ASSERT_EQ(rc, 0);
+        e2e::Session s(options({path}));
+        ASSERT_TRUE(start(s));
+        type_byte(s, 0, "00");
+        save(s);
+        ASSERT_TRUE(s.wait_text("Saved"));
+        ASSERT_TRUE(wait_modified(s, path, false));
+        EXPECT_EQ(e2e::read_file(target), "keep me");
+        EXPECT_EQ(e2e::read_file(path + "~"), letters(100));
+        EXPECT_EQ(e2e::read_file(path)[0], '\0');
+        struct stat st;
+        ASSERT_EQ(lstat((path + "~").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        s.key(Key::Right);  // the next key clears the message and moves
+        ASSERT_TRUE(s.wait_text_gone("Saved"));
+        EXPECT_TRUE(s.wait_cursor(1, HEX_COL + 4));
+    }
 }
 
 TEST(Save, BackupOfAPrivateFileIsPrivate)
@@ -336,7 +346,8 @@ TEST(Save, BackupOfAPrivateFileIsPrivate)
 
 // Root ignores directory permissions, so the editor runs as nobody (through
 // setpriv) in a directory it may not write; the file itself is nobody's.
-TEST(Save, UnwritableDirectoryGivesNoBackupButSaves)
+// The backup cannot be made, and y to the question saves without one.
+TEST(Save, UnwritableDirectoryAsksThenSavesWithoutBackup)
 {
     e2e::TempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
@@ -354,7 +365,9 @@ TEST(Save, UnwritableDirectoryGivesNoBackupButSaves)
     ASSERT_TRUE(start(s));
     type_byte(s, 0, "00");
     save(s);
-    ASSERT_TRUE(s.wait_text(std::string("Backup not written: ") + strerror(EACCES)));
+    ASSERT_TRUE(s.wait_text(std::string("Backup not written: ") + strerror(EACCES) + ". Save anyway (y/n)?"));
+    s.send("y");
+    ASSERT_TRUE(s.wait_text("Saved without backup"));
     ASSERT_TRUE(wait_modified(s, path, false));
     EXPECT_EQ(e2e::read_file(path)[0], '\0');
     EXPECT_FALSE(exists(path + "~"));
@@ -363,8 +376,9 @@ TEST(Save, UnwritableDirectoryGivesNoBackupButSaves)
     chmod(sub.c_str(), 0755);
 }
 
-// Another way a backup cannot be made: a directory stands at its name.
-TEST(Save, DirectoryAtTheBackupNameGivesNoBackupButSaves)
+// Another way a backup cannot be made: a directory stands at its name. A
+// quit whose save is refused at the backup question does not quit.
+TEST(Save, DirectoryAtTheBackupNameAsks)
 {
     e2e::TempDir dir;
     std::string path = dir.write("f.bin", letters(100));
@@ -372,12 +386,87 @@ TEST(Save, DirectoryAtTheBackupNameGivesNoBackupButSaves)
     e2e::Session s(options({path}));
     ASSERT_TRUE(start(s));
     type_byte(s, 0, "00");
+    const std::string question = std::string("Backup not written: ") + strerror(EISDIR) + ". Save anyway (y/n)?";
     s.send("q");
     ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
     s.send("y");
-    ASSERT_TRUE(s.wait_text(std::string("Backup not written: ") + strerror(EISDIR)));
+    ASSERT_TRUE(s.wait_text(question));
+    s.send("n");
+    ASSERT_TRUE(s.wait_text_gone("Backup not written"));
+    EXPECT_TRUE(s.running());
+    EXPECT_EQ(e2e::read_file(path), letters(100));
+    s.send("q");
+    ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
+    s.send("y");
+    ASSERT_TRUE(s.wait_text(question));
+    s.send("y");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(e2e::read_file(path)[0], '\0');
+}
+
+// Another program cut the file shorter (or made it longer) while it was
+// open: s writes nothing and says so until the next key; the change stays,
+// and a quit that asked for the save does not quit.
+TEST(Save, FileThatChangedSizeIsNotSaved)
+{
+    for (off_t new_size : {off_t{4096}, off_t{200000}}) {
+        SCOPED_TRACE(new_size);
+        e2e::TempDir dir;
+        std::string path = dir.write("f.bin", letters(100000));
+        e2e::Session s(options({path}));
+        ASSERT_TRUE(start(s));
+        type_byte(s, 0, "00");
+        ASSERT_EQ(truncate(path.c_str(), new_size), 0);
+        const std::string before = e2e::read_file(path);
+        save(s);
+        ASSERT_TRUE(s.wait_text("File changed size on disk; not saved"));
+        EXPECT_TRUE(wait_modified(s, path, true));
+        s.send("q");
+        ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
+        s.send("y");
+        ASSERT_TRUE(s.wait_text("File changed size on disk; not saved"));
+        EXPECT_TRUE(s.running());
+        EXPECT_EQ(hex_at(s, 0, 0), "00");
+        EXPECT_TRUE(e2e::read_file(path) == before);
+        EXPECT_FALSE(exists(path + "~"));
+        s.send("q");
+        ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
+        s.send("n");
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_TRUE(e2e::read_file(path) == before);
+    }
+}
+
+// Under a file-size limit below the file's size the editor is not killed:
+// the backup cannot be written (the question says why), and the save
+// without it fails with the same reason; the change stays.
+TEST(Save, FileSizeLimitIsReportedNotFatal)
+{
+    e2e::TempDir dir;
+    std::string path = dir.write("f.bin", letters(100000));
+    // ulimit -f counts 512-byte blocks in a POSIX shell: a limit of 16 KiB.
+    e2e::Options o = options({"-c", "ulimit -f 32 && exec \"$0\" \"$1\"", VEXA_BINARY, path});
+    o.program = "/bin/sh";
+    e2e::Session s(o);
+    ASSERT_TRUE(start(s));
+    s.send("j");
+    ASSERT_TRUE(s.wait_text("Enter offset"));
+    s.send("90000\r");
+    ASSERT_TRUE(s.wait_text(offset_field(90000)));
+    s.send("00");
+    ASSERT_TRUE(s.wait_text(offset_field(90001)));
+    save(s);
+    ASSERT_TRUE(s.wait_text(std::string("Backup not written: ") + strerror(EFBIG) + ". Save anyway (y/n)?"));
+    s.send("y");
+    ASSERT_TRUE(s.wait_text(std::string("Save failed: ") + strerror(EFBIG)));
+    EXPECT_TRUE(s.running());
+    EXPECT_TRUE(wait_modified(s, path, true));
+    EXPECT_FALSE(exists(path + "~"));
+    s.send("q");
+    ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
+    s.send("n");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_TRUE(e2e::read_file(path) == letters(100000));
 }
 
 // Forced write-backs that fail leave their windows dirty and say so once.

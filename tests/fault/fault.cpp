@@ -16,8 +16,19 @@
 //                one, a read-only mount, a running program, a failing disk)
 //   busy         opening the pretend device below with O_EXCL fails with
 //                EBUSY, as a mounted disk does
+//   pread        every pread fails with EIO
+//   copy_file_range  every copy_file_range fails with EXDEV
+//   clone        every FICLONE ioctl fails with EOPNOTSUPP
+//   rename       every rename fails with EIO
+//   fchown       every fchown fails with EIO
+// A backup here is any file whose name ends in "~", a temporary file named
+// "FILE~.XXXXXX", or an unnamed (O_TMPFILE) file; backup-write also fails
+// copy_file_range and clone into one, backup-open also an O_TMPFILE open.
 // A fault written "name:N" lets its first N calls through and fails the
-// rest, e.g. "pwrite:2" or "mmap:1".
+// rest, e.g. "pwrite:2" or "mmap:1". "name=ERR" fails with another errno
+// (EIO, ENOSPC, EXDEV, ENOSYS, EINVAL, EOPNOTSUPP, EPERM, EFBIG), and
+// "copy_file_range=0" answers 0 bytes instead of failing; both forms mix,
+// as in "pread:3=ENOSPC".
 // Without VEXA_FAULT every call goes straight through.
 //
 // VEXA_FAKE_DEVICE=PATH makes the regular file at PATH pass for a block
@@ -33,40 +44,66 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
-// Whether the named fault hits this call. calls counts the calls that the
-// fault applies to, for the "name:N" form.
-bool fault_on(const char *name, long *calls = nullptr)
+// The errno that "=ERR" names; -1 for "=0" (a zero count).
+int errno_named(const char *p, size_t len)
+{
+    static const struct {
+        const char *name;
+        int err;
+    } known[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EXDEV", EXDEV},           {"ENOSYS", ENOSYS},
+                 {"EINVAL", EINVAL}, {"EPERM", EPERM},   {"EOPNOTSUPP", EOPNOTSUPP}, {"EFBIG", EFBIG},
+                 {"0", -1}};
+    for (const auto &k : known)
+        if (strlen(k.name) == len && strncmp(p, k.name, len) == 0)
+            return k.err;
+    return 0;
+}
+
+// The errno with which the named fault hits this call (dflt unless the
+// list says "=ERR"; -1 for a zero count), or 0 when it does not. calls
+// counts the calls that the fault applies to, for the "name:N" form.
+int fault_errno(const char *name, int dflt, long *calls = nullptr)
 {
     const char *list = getenv("VEXA_FAULT");
     if (!list)
-        return false;
+        return 0;
     size_t n = strlen(name);
     for (const char *p = list; *p;) {
         const char *end = strchr(p, ',');
         size_t len = end ? static_cast<size_t>(end - p) : strlen(p);
-        if (len == n && strncmp(p, name, n) == 0)
-            return true;
-        if (len > n && strncmp(p, name, n) == 0 && p[n] == ':') {
+        if (len >= n && strncmp(p, name, n) == 0 && (len == n || p[n] == ':' || p[n] == '=')) {
+            const char *eq = static_cast<const char *>(memchr(p + n, '=', len - n));
+            int err = eq ? errno_named(eq + 1, static_cast<size_t>(p + len - eq - 1)) : dflt;
+            if (p[n] != ':')
+                return err;
             long spared = strtol(p + n + 1, nullptr, 10);
-            return calls && (*calls)++ >= spared;
+            return calls && (*calls)++ >= spared ? err : 0;
         }
         if (!end)
             break;
         p = end + 1;
     }
-    return false;
+    return 0;
 }
 
-long pwrite_calls, write_calls, mmap_calls;
+// Whether the named fault hits this call.
+bool fault_on(const char *name, long *calls = nullptr)
+{
+    return fault_errno(name, 1, calls) != 0;
+}
+
+long pwrite_calls, write_calls, mmap_calls, pread_calls, copy_calls, clone_calls, rename_calls, fchown_calls;
 
 bool regular_file(int fd)
 {
@@ -79,13 +116,31 @@ bool window_mapping(int prot, int flags, int fd)
     return fd >= 0 && (prot & PROT_WRITE) && (flags & MAP_PRIVATE);
 }
 
-// Whether fd is open on a file whose name ends in "~" (a backup).
+// Whether the last component of path names a backup or its temporary file.
+bool backup_name(const char *path, size_t n)
+{
+    const char *slash = static_cast<const char *>(memrchr(path, '/', n));
+    const char *base = slash ? slash + 1 : path;
+    size_t len = static_cast<size_t>(path + n - base);
+    return len > 0 && (base[len - 1] == '~' || memmem(base, len, "~.", 2) != nullptr);
+}
+
+// Whether fd is open on a backup, its temporary file, or an unnamed file
+// (O_TMPFILE: "/dir/#123 (deleted)").
 bool backup_fd(int fd)
 {
     char link[64], path[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, path, sizeof path);
-    return n > 0 && path[n - 1] == '~';
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0)
+        return false;
+    path[n] = '\0';
+    const char *slash = strrchr(path, '/');
+    const char *deleted = " (deleted)";
+    size_t dn = strlen(deleted);
+    bool unnamed = slash && slash[1] == '#' && static_cast<size_t>(n) > dn &&
+                   strcmp(path + n - dn, deleted) == 0;
+    return unnamed || backup_name(path, static_cast<size_t>(n));
 }
 
 bool backup_write_fails(int fd)
@@ -93,10 +148,23 @@ bool backup_write_fails(int fd)
     return fault_on("backup-write") && backup_fd(fd);
 }
 
-bool is_backup_name(const char *path)
+bool backup_open_fails(const char *path, int flags)
 {
     size_t n = path ? strlen(path) : 0;
-    return n > 0 && path[n - 1] == '~' && fault_on("backup-open");
+#ifdef O_TMPFILE
+    bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+#else
+    bool unnamed = false;
+    (void)flags;
+#endif
+    return (unnamed || (n > 0 && backup_name(path, n))) && fault_on("backup-open");
+}
+
+// Sets errno for a fault hit (err from fault_errno) and returns -1.
+int fail(int err)
+{
+    errno = err;
+    return -1;
 }
 
 template <typename F>
@@ -173,7 +241,7 @@ void log_open(const char *path, int flags)
 bool open_allowed(const char *path, int flags)
 {
     log_open(path, flags);
-    if (is_backup_name(path)) {
+    if (backup_open_fails(path, flags)) {
         errno = EACCES;
         return false;
     }
@@ -321,6 +389,30 @@ int lstat64(const char *path, struct stat64 *st)
     return is_fake_path(path) ? as_device(rc, st) : rc;
 }
 
+ssize_t pread(int fd, void *buf, size_t n, off_t at)
+{
+    if (int err = fault_errno("pread", EIO, &pread_calls))
+        return fail(err);
+    return next<ssize_t (*)(int, void *, size_t, off_t)>("pread")(fd, buf, n, at);
+}
+
+ssize_t pread64(int fd, void *buf, size_t n, off_t at)
+{
+    if (int err = fault_errno("pread", EIO, &pread_calls))
+        return fail(err);
+    return next<ssize_t (*)(int, void *, size_t, off_t)>("pread64")(fd, buf, n, at);
+}
+
+ssize_t copy_file_range(int in, off_t *in_at, int out, off_t *out_at, size_t n, unsigned flags)
+{
+    if (backup_write_fails(out))
+        return fail(ENOSPC);
+    if (int err = fault_errno("copy_file_range", EXDEV, &copy_calls))
+        return err < 0 ? 0 : fail(err);
+    return next<ssize_t (*)(int, off_t *, int, off_t *, size_t, unsigned)>("copy_file_range")(in, in_at, out,
+                                                                                             out_at, n, flags);
+}
+
 int ioctl(int fd, unsigned long request, ...)
 {
     va_list ap;
@@ -334,7 +426,29 @@ int ioctl(int fd, unsigned long request, ...)
         *static_cast<uint64_t *>(arg) = static_cast<uint64_t>(st.st_size);
         return 0;
     }
+#ifdef FICLONE
+    if (request == FICLONE) {
+        if (backup_write_fails(fd))
+            return fail(ENOSPC);
+        if (int err = fault_errno("clone", EOPNOTSUPP, &clone_calls))
+            return fail(err);
+    }
+#endif
     return next<int (*)(int, unsigned long, void *)>("ioctl")(fd, request, arg);
+}
+
+int rename(const char *from, const char *to)
+{
+    if (int err = fault_errno("rename", EIO, &rename_calls))
+        return fail(err);
+    return next<int (*)(const char *, const char *)>("rename")(from, to);
+}
+
+int fchown(int fd, uid_t uid, gid_t gid)
+{
+    if (int err = fault_errno("fchown", EIO, &fchown_calls))
+        return fail(err);
+    return next<int (*)(int, uid_t, gid_t)>("fchown")(fd, uid, gid);
 }
 
 }  // extern "C"

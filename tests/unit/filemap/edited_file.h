@@ -61,10 +61,11 @@ inline void write_path(const std::string &path, const std::string &bytes, mode_t
 // edited file: fd, file_path, file_size, window_size, cursor 0, no windows.
 class EditedFile {
 public:
-    explicit EditedFile(const std::string &content, int64_t window_size = 8192, mode_t mode = 0644)
+    explicit EditedFile(const std::string &content, int64_t window_size = 8192, mode_t mode = 0644,
+                        const std::string &base = "/tmp")
     {
-        char tmpl[] = "/tmp/filemap_test_XXXXXX";
-        dir = mkdtemp(tmpl);
+        std::string tmpl = base + "/filemap_test_XXXXXX";
+        dir = mkdtemp(tmpl.data());
         path = dir + "/data.bin";
         write_path(path, content, mode);
         chmod(path.c_str(), mode);

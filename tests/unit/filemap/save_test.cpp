@@ -1,12 +1,25 @@
 // Saving and the backup copy on real files: only dirty windows are written,
 // clipped to the file's size; a failed write leaves every change pending;
-// the backup is the file on disk, exact, private when the file is, and never
-// written through a symbolic or hard link.
+// nothing is written to a file that changed size on disk. The backup is the
+// file on disk, exact and with its holes, with the file's owner and
+// permission bits; it replaces whatever stood at its name without writing
+// through it, and a failed backup leaves the previous one as it was and no
+// temporary file.
 #include "edited_file.h"
+#include "filemap/copy.h"
 #include "filemap/save.h"
+#include "filemap/size.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <set>
+#include <sys/ioctl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 using namespace filemap_test;
 
@@ -21,9 +34,11 @@ protected:
         saved_backups = make_backup_files;
         saved_umask = umask(022);
         make_backup_files = 0;
+        copy_ways = COPY_ANY;
     }
     void TearDown() override
     {
+        copy_ways = COPY_ANY;
         make_backup_files = saved_backups;
         umask(saved_umask);
     }
@@ -35,6 +50,29 @@ bool exists(const std::string &path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+// The names in dir, without . and ..
+std::set<std::string> names_in(const std::string &dir)
+{
+    std::set<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return names;
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.insert(n);
+    }
+    closedir(d);
+    return names;
+}
+
+struct stat stat_of(const std::string &path)
+{
+    struct stat st{};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
 }
 
 mode_t mode_of(const std::string &path)
@@ -118,71 +156,199 @@ TEST_F(Save, FailedWriteKeepsEveryChangePending)
     EXPECT_EQ(editor.modified, 0);
 }
 
-// Sizes around the chunk size: the copy is exact for each.
+// Sizes around the copy's blocks: the copy is exact for each.
 TEST_F(Save, BackupIsExactCopyOfTheFile)
 {
-    for (int64_t size : {int64_t{1}, WS - 1, WS, WS + 1, 5 * WS + 333}) {
+    for (int64_t size : {int64_t{1}, WS - 1, WS, WS + 1, 5 * WS + 333, int64_t{(1 << 20) + 7}}) {
         SCOPED_TRACE(size);
         std::string content = random_bytes(static_cast<size_t>(size), 14);
         EditedFile f(content);
         ASSERT_EQ(make_backup_copy(), 0);
         EXPECT_EQ(read_path(f.backup()), content);
+        EXPECT_EQ(names_in(f.dir), (std::set<std::string>{"data.bin", "data.bin~"}));
     }
 }
 
-TEST_F(Save, BackupTruncatesLongerExistingBackupAndKeepsItsMode)
+// Permission bits exactly as the file's (no umask), without setuid, setgid
+// and sticky; an existing backup, longer and with other bits, is replaced.
+TEST_F(Save, BackupGetsTheFilesPermissionBits)
 {
-    std::string content = random_bytes(WS + 10, 15);
-    EditedFile f(content, WS, 0600);
-    write_path(f.backup(), std::string(5 * WS, 'z'), 0644);
-    chmod(f.backup().c_str(), 0644);
-    ASSERT_EQ(make_backup_copy(), 0);
-    EXPECT_EQ(read_path(f.backup()), content);
-    EXPECT_EQ(mode_of(f.backup()), 0644u);
-}
-
-TEST_F(Save, NewBackupGetsTheFilesPermissionBits)
-{
-    for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0755}}) {
-        SCOPED_TRACE(mode);
-        EditedFile f("abc", WS, mode);
-        ASSERT_EQ(mode_of(f.path), mode);
+    const struct {
+        mode_t file, backup;
+    } cases[] = {{0600, 0600}, {0640, 0640}, {0666, 0666}, {0755, 0755}, {04755, 0755}, {02750, 0750}, {01777, 0777}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string content = random_bytes(WS + 10, 15);
+        EditedFile f(content, WS, c.file);
+        ASSERT_EQ(chmod(f.path.c_str(), c.file), 0);
+        write_path(f.backup(), std::string(5 * WS, 'z'), 0604);
         ASSERT_EQ(make_backup_copy(), 0);
-        EXPECT_EQ(mode_of(f.backup()), mode);
+        EXPECT_EQ(read_path(f.backup()), content);
+        EXPECT_EQ(mode_of(f.backup()), c.backup);
     }
 }
 
-TEST_F(Save, NewBackupModeHonoursUmask)
+// Root may give the backup the file's owner; others get theirs and the
+// file's group where they belong to it (tested under the root run).
+TEST_F(Save, BackupGetsTheFilesOwner)
 {
-    EditedFile f("abc", WS, 0666);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    EditedFile f("owned elsewhere");
+    ASSERT_EQ(chown(f.path.c_str(), 65534, 65533), 0);
+    ASSERT_EQ(chmod(f.path.c_str(), 0640), 0);
     ASSERT_EQ(make_backup_copy(), 0);
-    EXPECT_EQ(mode_of(f.backup()), 0644u);
+    struct stat st = stat_of(f.backup());
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65533u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(Save, BackupRefusesSymbolicLink)
+// Whatever stands at the backup's name is replaced, never written through:
+// the file it led to keeps its bytes.
+TEST_F(Save, LinkAtTheBackupNameIsReplaced)
 {
-    EditedFile f("new bytes");
-    std::string target = f.dir + "/target";
-    write_path(target, "precious");
-    ASSERT_EQ(symlink(target.c_str(), f.backup().c_str()), 0);
-    errno = 0;
-    EXPECT_EQ(make_backup_copy(), -1);
-    EXPECT_EQ(errno, ELOOP);
-    EXPECT_EQ(read_path(target), "precious");
-    struct stat st;
-    ASSERT_EQ(lstat(f.backup().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const struct {
+        const char *name;
+        bool symbolic;
+        bool to_the_file;  // a link to the edited file itself
+    } cases[] = {{"symbolic link", true, false}, {"hard link", false, false}, {"hard link to the file", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content = random_bytes(3 * WS, 16);
+        EditedFile f(content);
+        std::string other = f.dir + "/other";
+        write_path(other, "precious");
+        std::string target = c.to_the_file ? f.path : other;
+        int rc = c.symbolic ? symlink(target.c_str(), f.backup().c_str()) : link(target.c_str(), f.backup().c_str());
+        ASSERT_EQ(rc, 0);
+        set_byte_at(0, static_cast<uint8_t>(~content[0]));
+        ASSERT_EQ(make_backup_copy(), 0);
+        EXPECT_EQ(read_path(other), "precious");
+        EXPECT_EQ(f.on_disk(), content);
+        EXPECT_EQ(read_path(f.backup()), content);
+        EXPECT_TRUE(S_ISREG(stat_of(f.backup()).st_mode));
+        EXPECT_EQ(stat_of(f.backup()).st_nlink, 1u);
+    }
 }
 
-// A backup name that is another link to the edited file must not be
-// emptied: that would empty the file itself.
-TEST_F(Save, BackupRefusesHardLinkToTheFile)
+// A backup that cannot be made (a directory at its name, or a file that
+// cannot be read) leaves the previous backup or directory as it was and no
+// temporary file.
+TEST_F(Save, FailedBackupLeavesThePreviousOneAndNoTemporaryFile)
 {
-    std::string content = random_bytes(3 * WS, 16);
-    EditedFile f(content);
-    ASSERT_EQ(link(f.path.c_str(), f.backup().c_str()), 0);
-    EXPECT_EQ(make_backup_copy(), -1);
-    EXPECT_EQ(f.on_disk(), content);
+    std::string content = random_bytes(2 * WS, 19);
+    {
+        SCOPED_TRACE("directory at the name");
+        EditedFile f(content);
+        ASSERT_EQ(mkdir(f.backup().c_str(), 0755), 0);
+        write_path(f.backup() + "/inside", "kept");
+        errno = 0;
+        EXPECT_EQ(make_backup_copy(), -1);
+        EXPECT_NE(errno, 0);
+        EXPECT_EQ(read_path(f.backup() + "/inside"), "kept");
+        EXPECT_EQ(names_in(f.dir), (std::set<std::string>{"data.bin", "data.bin~"}));
+    }
+    {
+        SCOPED_TRACE("unreadable file");
+        EditedFile f(content);
+        write_path(f.backup(), "the previous backup");
+        int rw = editor.fd;
+        editor.fd = open(f.path.c_str(), O_WRONLY);
+        errno = 0;
+        EXPECT_EQ(make_backup_copy(), -1);
+        EXPECT_EQ(errno, EBADF);
+        close(editor.fd);
+        editor.fd = rw;
+        EXPECT_EQ(read_path(f.backup()), "the previous backup");
+        EXPECT_EQ(names_in(f.dir), (std::set<std::string>{"data.bin", "data.bin~"}));
+    }
+}
+
+// A file of size bytes with random data blocks among holes; returns its
+// bytes.
+std::string write_holey(const std::string &path, int64_t size, unsigned seed)
+{
+    std::string bytes(static_cast<size_t>(size), '\0');
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, size), 0);
+    std::mt19937 gen(seed);
+    for (int i = 0; i < 12; i++) {
+        int64_t at = static_cast<int64_t>(gen() % static_cast<unsigned>(size));
+        int64_t n = std::min<int64_t>(1 + gen() % 200000, size - at);
+        std::string data = random_bytes(static_cast<size_t>(n), seed + i);
+        EXPECT_EQ(pwrite(fd, data.data(), data.size(), at), static_cast<ssize_t>(n));
+        bytes.replace(static_cast<size_t>(at), data.size(), data);
+    }
+    close(fd);
+    return bytes;
+}
+
+// Every way of copying gives the same bytes, and the holes stay holes: the
+// backup holds no more blocks than the file (plus one block's rounding).
+TEST_F(Save, EveryCopyWayGivesTheSameBytesAndKeepsHoles)
+{
+    const struct {
+        const char *name;
+        int ways;
+    } cases[] = {{"any", COPY_ANY}, {"kernel", COPY_KERNEL}, {"reads and writes", COPY_READ_WRITE}};
+    for (unsigned seed : {1u, 2u, 3u}) {
+        int64_t size = 16 * (1 << 20) + seed * 4099;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+            EditedFile f("x");
+            std::string bytes = write_holey(f.path, size, seed);
+            close(editor.fd);
+            editor.fd = open(f.path.c_str(), O_RDWR);
+            editor.file_size = size;
+            copy_ways = c.ways;
+            ASSERT_EQ(make_backup_copy(), 0);
+            EXPECT_TRUE(read_path(f.backup()) == bytes);
+            struct stat file = stat_of(f.path), backup = stat_of(f.backup());
+            EXPECT_EQ(backup.st_size, size);
+            EXPECT_LE(backup.st_blocks, file.st_blocks + 8);
+            EXPECT_LT(file.st_blocks * 512, size / 2);  // the fixture really has holes
+        }
+    }
+}
+
+// Whether files in dir can be cloned.
+bool clones_in(const std::string &dir)
+{
+#ifdef FICLONE
+    std::string a = dir + "/clone_probe_a", b = dir + "/clone_probe_b";
+    write_path(a, "probe");
+    int in = open(a.c_str(), O_RDONLY), out = open(b.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    bool ok = in >= 0 && out >= 0 && ioctl(out, FICLONE, in) == 0;
+    close(in);
+    close(out);
+    unlink(a.c_str());
+    unlink(b.c_str());
+    return ok;
+#else
+    (void)dir;
+    return false;
+#endif
+}
+
+// The clone needs a filesystem that shares blocks (Btrfs, XFS); /tmp, or
+// the directory VEXA_CLONE_DIR names, is tried.
+TEST_F(Save, ClonedBackupIsExact)
+{
+    const char *env = getenv("VEXA_CLONE_DIR");
+    std::string base = env && *env ? env : "/tmp";
+    if (!clones_in(base))
+        GTEST_SKIP() << base << " is on a filesystem that cannot clone files (no reflinks); "
+                     << "set VEXA_CLONE_DIR to a directory on Btrfs or XFS to run this";
+    EditedFile f("x", WS, 0644, base);
+    std::string bytes = write_holey(f.path, 8 << 20, 9);
+    close(editor.fd);
+    editor.fd = open(f.path.c_str(), O_RDWR);
+    editor.file_size = 8 << 20;
+    copy_ways = COPY_CLONE;
+    ASSERT_EQ(make_backup_copy(), 0);
+    EXPECT_TRUE(read_path(f.backup()) == bytes);
 }
 
 TEST_F(Save, BackupHoldsTheFileOnDiskNotTheWindows)
@@ -197,37 +363,58 @@ TEST_F(Save, BackupHoldsTheFileOnDiskNotTheWindows)
 
 TEST_F(Save, SecondSaveBacksUpWhatTheFirstSaveLeft)
 {
-    make_backup_files = 1;
     std::string first = random_bytes(2 * WS + 1, 18);
     EditedFile f(first);
     set_byte_at(WS, 'A');
-    ASSERT_EQ(save_file(0), 0);
-    EXPECT_EQ(save_backup_errno, 0);
+    ASSERT_EQ(make_backup_copy(), 0);
+    ASSERT_EQ(save_file(0), SAVE_OK);
     EXPECT_EQ(read_path(f.backup()), first);
     std::string second = first;
     second[WS] = 'A';
     EXPECT_EQ(f.on_disk(), second);
 
     set_byte_at(2 * WS, 'B');
-    ASSERT_EQ(save_file(0), 0);
+    ASSERT_EQ(make_backup_copy(), 0);
+    ASSERT_EQ(save_file(0), SAVE_OK);
     EXPECT_EQ(read_path(f.backup()), second);
     second[2 * WS] = 'B';
     EXPECT_EQ(f.on_disk(), second);
 }
 
-// A backup that cannot be made is reported, and the save goes on.
-TEST_F(Save, SaveGoesOnWhenBackupFails)
+// Another program cut the file shorter or made it longer: the save writes
+// nothing, and the changes stay pending.
+TEST_F(Save, FileThatChangedSizeIsNotWritten)
 {
-    make_backup_files = 1;
-    std::string content = random_bytes(WS, 19);
-    EditedFile f(content);
-    ASSERT_EQ(mkdir(f.backup().c_str(), 0755), 0);
-    set_byte_at(1, 'Q');
-    ASSERT_EQ(save_file(0), 0);
-    EXPECT_EQ(save_backup_errno, EISDIR);
-    content[1] = 'Q';
-    EXPECT_EQ(f.on_disk(), content);
-    EXPECT_EQ(editor.modified, 0);
+    for (int64_t new_size : {int64_t{100}, 3 * WS}) {
+        SCOPED_TRACE(new_size);
+        std::string content = random_bytes(2 * WS, 20);
+        EditedFile f(content);
+        set_byte_at(50, static_cast<uint8_t>(~content[50]));
+        ASSERT_EQ(truncate(f.path.c_str(), new_size), 0);
+        std::string disk = f.on_disk();
+        EXPECT_TRUE(filemap_size_changed());
+        EXPECT_EQ(save_file(0), SAVE_SIZE_CHANGED);
+        EXPECT_EQ(f.on_disk(), disk);
+        EXPECT_EQ(editor.modified, 1);
+        EXPECT_EQ(editor.windows[0].dirty, 1);
+    }
+}
+
+// A forced write-back checks the size too: the window stays dirty and the
+// error says why.
+TEST_F(Save, ForcedWriteBackOfAFileThatChangedSizeWritesNothing)
+{
+    const int64_t big = 1 << 20;  // one window in the budget
+    std::string content = random_bytes(2 * big, 21);
+    EditedFile f(content, big);
+    set_byte_at(5, static_cast<uint8_t>(~content[5]));
+    ASSERT_EQ(truncate(f.path.c_str(), 3 * big), 0);
+    byte_at(big);  // needs room: window 0 must go
+    EXPECT_EQ(filemap_write_error, FILEMAP_SIZE_CHANGED);
+    EXPECT_STREQ(filemap_error_text(filemap_write_error), "file changed size on disk");
+    EXPECT_EQ(f.on_disk().substr(0, 2 * big), content);
+    ASSERT_GE(filemap_find_window(5), 0);
+    EXPECT_EQ(editor.windows[filemap_find_window(5)].dirty, 1);
 }
 
 TEST_F(Save, NoBackupWhenBackupsAreOff)
