@@ -369,9 +369,10 @@ TEST(SearchCancel, EscStopsALongSearch)
     const Case cases[] = {{'n', "1", false}, {'w', "x", false}, {'/', "01 ?? 02", false}, {'?', "\"x\"", true}};
     e2e::TempDir dir;
     dir.sparse("huge", uint64_t{1} << 38);
+    dir.write("empty.conf", "");
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(1, c.letter));
-        e2e::Session s({.args = {"huge"}, .cols = COLS, .rows = LINES, .cwd = dir.path()});
+        e2e::Session s({.args = {"-c", "empty.conf", "huge"}, .cols = COLS, .rows = LINES, .cwd = dir.path()});
         ASSERT_TRUE(s.wait_text("offset:"));
         if (c.from_end)
             s.key(Key::End);
