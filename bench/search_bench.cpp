@@ -1,6 +1,8 @@
-// Speed of the byte and string scans over a large file in the page cache,
-// each beside a reference run in the same repetition: `cat FILE` into
-// /dev/null for the byte scan, `grep -c -a -F` for the 8-byte string. Also
+// Speed of the byte, string and pattern scans over a large file in the page
+// cache, each beside a reference run in the same repetition: `cat FILE`
+// into /dev/null for the byte scan, `grep -c -a -F` for the 8-byte string
+// and the 8-byte / pattern, the plain forward pattern scan for the pattern
+// with one ?? inside and for the backward scan of the 8-byte pattern. Also
 // the bytes the editor mapped while scanning and the peak resident size of
 // this process afterwards.
 //
@@ -19,6 +21,7 @@
 
 #include "core/editor.h"
 #include "filemap/filemap.h"
+#include "filemap/pattern.h"
 #include "filemap/scan.h"
 
 #include <algorithm>
@@ -36,6 +39,9 @@ namespace {
 
 constexpr uint8_t ABSENT_BYTE = 0xA5;
 const char PATTERN[] = "Qz7#vK1p";
+// The same 8 bytes as a / pattern, and with the fifth byte left open.
+const char HEX_PATTERN[] = "51 7a 37 23 76 4b 31 70";
+const char WILD_PATTERN[] = "51 7a 37 23 ?? 4b 31 70";
 
 struct settings {
     int64_t size = int64_t{2048} << 20;
@@ -93,6 +99,23 @@ double timed_scan(benchmark::State &state, F scan)
     return t;
 }
 
+search_pattern parsed(const char *text)
+{
+    search_pattern p;
+    if (pattern_parse(text, &p) != PATTERN_OK) {
+        fprintf(stderr, "search_bench: bad pattern %s\n", text);
+        exit(1);
+    }
+    return p;
+}
+
+// Seconds of one plain forward pattern scan, the reference of the pattern
+// figures; a scan that finds anything is an error.
+double plain_pattern_seconds(benchmark::State &state, const search_pattern &p)
+{
+    return timed_scan(state, [&] { return scan_pattern_forward(0, p); });
+}
+
 void register_pairs(const std::string &path, int runs)
 {
     bench_register_pair("byte", runs, [path](benchmark::State &state) {
@@ -108,6 +131,26 @@ void register_pairs(const std::string &path, int runs)
         return timed_scan(state, [] {
             return scan_string(0, reinterpret_cast<const uint8_t *>(PATTERN), strlen(PATTERN));
         });
+    });
+    bench_register_pair("pattern", runs, [path](benchmark::State &state) {
+        static const search_pattern p = parsed(HEX_PATTERN);
+        std::string count;
+        int status;
+        state.counters["ref"] = bench_run({"grep", "-c", "-a", "-F", PATTERN, path}, &count, &status, {"LC_ALL=C"});
+        if (status > 1 || atoi(count.c_str()) != 0)
+            state.SkipWithError("grep found the pattern, or failed");
+        return plain_pattern_seconds(state, p);
+    });
+    bench_register_pair("pattern_wild", runs, [](benchmark::State &state) {
+        static const search_pattern plain = parsed(HEX_PATTERN);
+        static const search_pattern wild = parsed(WILD_PATTERN);
+        state.counters["ref"] = plain_pattern_seconds(state, plain);
+        return timed_scan(state, [] { return scan_pattern_forward(0, wild); });
+    });
+    bench_register_pair("pattern_back", runs, [](benchmark::State &state) {
+        static const search_pattern p = parsed(HEX_PATTERN);
+        state.counters["ref"] = plain_pattern_seconds(state, p);
+        return timed_scan(state, [] { return scan_pattern_backward(editor.file_size, p); });
     });
 }
 
@@ -196,6 +239,15 @@ int main(int argc, char **argv)
     if (results.count("string"))
         report_pair("string search", "LC_ALL=C grep -c -a -F", results.at("string"), s.size,
                     "search_string8_throughput", "ratio>=1", 1.0);
+    if (results.count("pattern"))
+        report_pair("/ 8 bytes", "LC_ALL=C grep -c -a -F", results.at("pattern"), s.size,
+                    "search_pattern8_throughput", "ratio>=1", 1.0);
+    if (results.count("pattern_wild"))
+        report_pair("/ with ??", "/ 8 bytes without ??", results.at("pattern_wild"), s.size,
+                    "search_pattern8_wild_throughput", "ratio>=0.5", 0.5);
+    if (results.count("pattern_back"))
+        report_pair("? 8 bytes", "/ 8 bytes forward", results.at("pattern_back"), s.size,
+                    "search_pattern8_backward_throughput", "ratio>=0.8", 0.8);
     printf("%-14s %6.3f MiB     limit %.2f MiB   %s\n", "max mapped", static_cast<double>(max_mapped) / (1 << 20),
            static_cast<double>(MAP_BUDGET) / (1 << 20), max_mapped < MAP_BUDGET ? "ok" : "OVER LIMIT");
     printf("%-14s %6.2f MiB     limit 16.00 MiB   %s\n", "peak RSS", static_cast<double>(ru.ru_maxrss) / 1024,

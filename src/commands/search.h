@@ -1,4 +1,5 @@
-// Forward byte and string search, and repeat.
+// Searches: n (a byte), w (a string), / and ? (a byte pattern forward and
+// backward), and r, which repeats the last of them.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,11 @@
 void search_byte_command();
 // The w command: asks for a string and searches for it.
 void search_string_command();
-// The r command: repeats the last search that was started.
+// The / command: asks for a pattern and searches forward from the cursor.
+void search_forward_command();
+// The ? command: asks for a pattern and searches backward from the cursor.
+void search_backward_command();
+// The r command: repeats the last search that was started, in its direction.
 void repeat_search();
 // Moves the cursor to the next byte after it that equals value.
 void search_byte(uint8_t value);

@@ -51,6 +51,8 @@ bool run_command_key(int key)
     case 'n': search_byte_command(); return true;
     case 'r': repeat_search(); return true;
     case 'w': search_string_command(); return true;
+    case '/': search_forward_command(); return true;
+    case '?': search_backward_command(); return true;
     case 'u': undo_last(); return true;
     case 's': save_command(); return true;
     case 'q': quit_question(); return true;

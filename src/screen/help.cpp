@@ -33,6 +33,7 @@ const help_row HELP_ROWS[] = {
     {"u", "undo"},
     {"s", "save file"},
     {"q", "quit"},
+    {"/ (?)", "search forward (backward) for bytes", 20},
     {"i", "show values at cursor", 21},
 };
 

@@ -236,9 +236,10 @@ TEST(LoopDevice, EditedAndSavedThroughARealDevice)
         s.send("w");
         ASSERT_TRUE(s.wait_text("Enter string to search for: "));
         s.send("zz\r");  // not there: the whole device is read
-        ASSERT_TRUE(s.wait_idle());
+        ASSERT_TRUE(s.wait_text("Not found"));
+        s.send("a");  // the key after the result is handled as usual
         ASSERT_TRUE(shows_offset(s, 0));
-        s.send("ab");
+        s.send("b");
         ASSERT_TRUE(wait_modified(s, loop.path, true));
         save_and_quit(s, loop.path);
         EXPECT_FALSE(access((loop.path + "~").c_str(), F_OK) == 0) << "no backup of a device";

@@ -93,11 +93,12 @@ const char *const HELP_ROWS[] = {
     " s              save file",
     " q              quit",
 };
+const char SEARCH_ROW[] = " / (?)          search forward (backward) for bytes";
 const char KEY_I_ROW[] = " i              show values at cursor";
 const char CLOSING[] = " Press any key to exit this help screen.";
 
 // What screen line `line` shows under the help: title on line 2, the key
-// rows on lines 4 to 20 and 22, the closing line on line 23 when the
+// rows on lines 4 to 22, the closing line on line 23 when the
 // window reaches it, everything else blank.
 std::string help_line(int line)
 {
@@ -105,6 +106,8 @@ std::string help_line(int line)
         return std::string(38, ' ') + "Help";
     if (line >= 4 && line <= 20)
         return HELP_ROWS[line - 4];
+    if (line == 21)
+        return SEARCH_ROW;
     if (line == 22)
         return KEY_I_ROW;
     if (line == 23)

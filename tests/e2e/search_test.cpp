@@ -1,4 +1,5 @@
-// Jump, byte search, string search and repeat seen from outside, on an 80x6
+// Jump, byte search, string search, pattern search both ways and repeat
+// seen from outside, on an 80x6
 // terminal: 16 bytes a row, 4 view rows, so a page is 64 bytes. The fixture
 // has 310 bytes, so its last row starts at 304 and the last page at 256.
 // The cursor offset is read from the bottom status line, the top of the
@@ -30,6 +31,10 @@ const char STRING_Q[] = "Enter string to search for: ";
 const char BEYOND[] = "Offset is beyond the end of file!";
 const char INVALID[] = "Invalid offset!";
 const char WRONG_BYTE[] = "Wrong byte value (must be in [0, 255]).";
+const char FORWARD_Q[] = "Search forward (hex bytes, ?? or \"text\"): ";
+const char BACKWARD_Q[] = "Search backward (hex bytes, ?? or \"text\"): ";
+const char INVALID_PATTERN[] = "Invalid pattern!";
+const char NOT_FOUND[] = "Not found";
 
 // Filler 0x11 with these bytes planted:
 //   0 'A', 5..7 'A' (a run), 20 0x00, 40 0xFF, 100 and 200 "hello",
@@ -97,17 +102,21 @@ const char *question_for(char key)
     switch (key) {
     case 'j': case 'J': return JUMP_Q;
     case 'n': case 'N': return BYTE_Q;
+    case '/': return FORWARD_Q;
+    case '?': return BACKWARD_Q;
     default: return STRING_Q;
     }
 }
 
-// One command: a letter with its answer (and the message it must give), or
-// a letter or key that asks nothing.
+// One command: a letter with its answer (and the refusal it must give, or
+// the result that must stand on the bottom line), or a letter or key that
+// asks nothing.
 struct Step {
     char letter = 0;
     std::optional<std::string> answer;
     const char *message = nullptr;
     std::optional<Key> key;
+    const char *result = nullptr;
 };
 
 Step ask(char letter, std::string answer)
@@ -120,6 +129,12 @@ Step refuse(char letter, std::string answer, const char *message)
     return {letter, std::move(answer), message, {}};
 }
 
+// A search that finds nothing: "Not found" stands until the next key.
+Step miss(char letter, std::string answer)
+{
+    return {letter, std::move(answer), nullptr, {}, NOT_FOUND};
+}
+
 Step press(char letter)
 {
     return {letter, {}, nullptr, {}};
@@ -130,6 +145,11 @@ Step press(Key key)
     return {0, {}, nullptr, key};
 }
 
+Step press_miss(char letter)
+{
+    return {letter, {}, nullptr, {}, NOT_FOUND};
+}
+
 void run(e2e::Session &s, const Step &step)
 {
     if (step.key) {
@@ -137,12 +157,18 @@ void run(e2e::Session &s, const Step &step)
         return;
     }
     s.send(std::string(1, step.letter));
-    if (!step.answer)
+    if (!step.answer) {
+        if (step.result) {
+            ASSERT_TRUE(s.wait_row(LINES - 1, std::string(" ") + step.result));
+        }
         return;
+    }
     const char *q = question_for(step.letter);
     ASSERT_TRUE(s.wait_row_contains(LINES - 1, q));
     s.send(*step.answer + "\r");
-    if (step.message) {
+    if (step.result) {
+        ASSERT_TRUE(s.wait_row(LINES - 1, std::string(" ") + step.result));
+    } else if (step.message) {
         ASSERT_TRUE(s.wait_row(LINES - 1, std::string(" ") + step.message));
         ASSERT_TRUE(s.wait_text_gone(step.message));
     } else {
@@ -207,7 +233,7 @@ const SearchCase SEARCH_CASES[] = {
     {"byte_from_a_match", {ask('j', "5"), ask('n', "65")}, {6, 0, 0}},
     {"byte_repeat_through_run", {ask('n', "0x41"), press('r')}, {6, 0, 0}},
     {"byte_repeat_to_end_of_run", {ask('n', "0x41"), press('r'), press('r')}, {7, 0, 0}},
-    {"byte_repeat_after_last_stays", {ask('n', "0x41"), press('r'), press('r'), press('r')}, {7, 0, 0}},
+    {"byte_repeat_after_last_stays", {ask('n', "0x41"), press('r'), press('r'), press_miss('r')}, {7, 0, 0}},
     {"byte_255", {ask('n', "255")}, {40, 0, 2}},
     {"byte_0xff", {ask('n', "0xff")}, {40, 0, 2}},
     {"byte_empty_answer_is_zero", {ask('n', "")}, {20, 0, 1}},
@@ -218,8 +244,8 @@ const SearchCase SEARCH_CASES[] = {
     {"byte_inside_view_keeps_view", {ask('j', "130"), ask('n', "0x7e")}, {150, 128, 1}},
     {"byte_on_last_page_top_at_last_top", {ask('n', "0x7f")}, {290, 256, 2}},
     {"byte_on_last_row_then_down_does_nothing", {ask('n', "0x7d"), press(Key::Down)}, {305, 256, 3}},
-    {"byte_not_found_stays", {ask('j', "291"), ask('n', "0x7f")}, {291, 256, 2}},
-    {"byte_from_last_byte_finds_nothing", {ask('j', "309"), ask('n', "0x44")}, {309, 256, 3}},
+    {"byte_not_found_stays", {ask('j', "291"), miss('n', "0x7f")}, {291, 256, 2}},
+    {"byte_from_last_byte_finds_nothing", {ask('j', "309"), miss('n', "0x44")}, {309, 256, 3}},
     {"byte_upper_case_keys", {ask('N', "0x41"), press('R')}, {6, 0, 0}},
 
     // r before any search, and after a refused n.
@@ -231,21 +257,68 @@ const SearchCase SEARCH_CASES[] = {
     {"string_at_cursor_in_place", {ask('j', "100"), ask('w', "hello")}, {100, 96, 0}},
     {"string_repeat_to_next", {ask('j', "100"), ask('w', "hello"), press('r')}, {200, 192, 0}},
     {"string_again_from_match_starts_further", {ask('w', "hello"), ask('w', "hello")}, {200, 192, 0}},
-    {"string_after_last_stays", {ask('w', "hello"), press('r'), press('r')}, {200, 192, 0}},
+    {"string_after_last_stays", {ask('w', "hello"), press('r'), press_miss('r')}, {200, 192, 0}},
     {"string_overlapping_first", {ask('j', "110"), ask('w', "aa")}, {120, 112, 0}},
     {"string_overlapping_second", {ask('j', "110"), ask('w', "aa"), press('r')}, {121, 112, 0}},
     {"string_overlapping_third", {ask('j', "110"), ask('w', "aa"), press('r'), press('r')}, {122, 112, 0}},
     {"string_overlapping_then_none",
-     {ask('j', "110"), ask('w', "aa"), press('r'), press('r'), press('r')},
+     {ask('j', "110"), ask('w', "aa"), press('r'), press('r'), press_miss('r')},
      {122, 112, 0}},
     {"string_ending_at_last_byte", {ask('w', "END")}, {307, 256, 3}},
-    {"string_longer_than_rest", {ask('j', "200"), ask('w', "END!")}, {200, 192, 0}},
-    {"string_starting_inside_rest_too_long", {ask('j', "308"), ask('w', "END")}, {308, 256, 3}},
-    {"string_is_case_sensitive", {ask('w', "HELLO")}, {0, 0, 0}},
+    {"string_longer_than_rest", {ask('j', "200"), miss('w', "END!")}, {200, 192, 0}},
+    {"string_starting_inside_rest_too_long", {ask('j', "308"), miss('w', "END")}, {308, 256, 3}},
+    {"string_is_case_sensitive", {miss('w', "HELLO")}, {0, 0, 0}},
     {"string_empty_answer_does_nothing", {ask('n', "0x41"), ask('w', ""), press('r')}, {6, 0, 0}},
     {"string_then_byte_repeat_is_byte", {ask('w', "hello"), ask('n', "0x7e"), press('r')}, {150, 96, 3}},
     {"byte_then_string_repeat_is_string", {ask('n', "0x41"), ask('w', "hello"), press('r')}, {200, 192, 0}},
     {"string_upper_case_key", {ask('W', "aa")}, {120, 112, 0}},
+
+    // / forward from after the cursor, ? backward to the nearest match
+    // starting before it; both place the view as w does.
+    {"forward_steps_through_overlaps", {ask('j', "110"), ask('/', "61 61")}, {120, 112, 0}},
+    {"forward_repeat_second", {ask('j', "110"), ask('/', "6161"), press('r')}, {121, 112, 0}},
+    {"forward_repeat_third", {ask('j', "110"), ask('/', "\"aa\""), press('r'), press('r')}, {122, 112, 0}},
+    {"forward_repeat_then_none",
+     {ask('j', "110"), ask('/', "61 61"), press('r'), press('r'), press_miss('r')},
+     {122, 112, 0}},
+    {"forward_skips_match_at_cursor", {ask('j', "100"), ask('/', "\"hello\"")}, {200, 192, 0}},
+    {"forward_wildcards", {ask('/', "68 ?? 6C6c ??"), press('r')}, {200, 192, 0}},
+    {"forward_match_at_last_byte", {ask('/', "45 4E 44")}, {307, 256, 3}},
+    {"forward_mixed_text_and_hex", {ask('/', "11\"END\"")}, {306, 256, 3}},
+    {"forward_match_in_view_goes_to_top_row", {ask('j', "70"), ask('/', "68")}, {100, 96, 0}},
+    {"backward_steps_through_overlaps", {ask('j', "130"), ask('?', "61 61")}, {122, 112, 0}},
+    {"backward_repeat_second", {ask('j', "130"), ask('?', "61 61"), press('r')}, {121, 112, 0}},
+    {"backward_repeat_third", {ask('j', "130"), ask('?', "61 61"), press('r'), press('r')}, {120, 112, 0}},
+    {"backward_repeat_then_none",
+     {ask('j', "130"), ask('?', "61 ??"), press('r'), press('r'), press('r'), press_miss('r')},
+     {120, 112, 0}},
+    {"backward_skips_match_at_cursor", {ask('j', "200"), ask('?', "\"hello\"")}, {100, 96, 0}},
+    {"backward_reaches_offset_zero", {ask('j', "5"), ask('?', "41")}, {0, 0, 0}},
+    {"backward_from_last_byte", {press(Key::End), ask('?', "\"END\"")}, {307, 256, 3}},
+    {"backward_nothing_at_offset_zero", {miss('?', "41")}, {0, 0, 0}},
+    {"forward_then_empty_backward", {ask('j', "150"), ask('/', "\"hello\""), ask('?', "")}, {100, 96, 0}},
+    {"backward_then_empty_forward", {ask('j', "150"), ask('?', "\"hello\""), ask('/', "  ")}, {200, 192, 0}},
+    {"empty_answer_repeats_in_new_direction_then_r",
+     {ask('/', "\"hello\""), ask('/', ""), ask('?', ""), press_miss('r')},
+     {100, 96, 0}},
+    {"empty_answer_without_pattern_refused", {ask('j', "100"), refuse('/', "", INVALID_PATTERN)}, {100, 64, 2}},
+    {"empty_answer_after_only_w_refused",
+     {ask('w', "hello"), refuse('?', " ", INVALID_PATTERN), press('r')},
+     {200, 192, 0}},
+    {"odd_digit_refused", {ask('j', "100"), refuse('/', "7f4", INVALID_PATTERN)}, {100, 64, 2}},
+    {"stray_character_refused", {refuse('?', "41 x", INVALID_PATTERN)}, {0, 0, 0}},
+    {"only_wildcards_refused", {refuse('/', "?? ??", INVALID_PATTERN)}, {0, 0, 0}},
+    {"empty_text_refused", {refuse('/', "\"\"", INVALID_PATTERN)}, {0, 0, 0}},
+    {"refused_pattern_keeps_last", {ask('/', "41"), refuse('/', "4", INVALID_PATTERN), ask('/', "")}, {6, 0, 0}},
+    {"forward_not_found", {miss('/', "\"HELLO\"")}, {0, 0, 0}},
+    {"backward_not_found", {press(Key::End), miss('?', "7F 7F")}, {309, 256, 3}},
+    {"repeat_after_pattern_miss_is_pattern", {ask('n', "0x41"), miss('/', "99"), press_miss('r')}, {5, 0, 0}},
+    {"byte_then_backward_repeat_is_backward",
+     {ask('j', "140"), ask('n', "0x7e"), ask('?', "6c"), press('r')},
+     {102, 96, 0}},
+    {"backward_then_string_repeat_is_string",
+     {ask('j', "150"), ask('?', "61"), ask('w', "hello"), press_miss('r')},
+     {200, 192, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, Search, ::testing::ValuesIn(SEARCH_CASES),
@@ -260,7 +333,8 @@ TEST(SearchPrompts, QuestionsAndAnswerColumns)
         const char *question;
         int answer_col;
     };
-    const Case cases[] = {{'j', JUMP_Q, 36}, {'n', BYTE_Q, 27}, {'w', STRING_Q, 29}};
+    const Case cases[] = {{'j', JUMP_Q, 36}, {'n', BYTE_Q, 27}, {'w', STRING_Q, 29}, {'/', FORWARD_Q, 43},
+                          {'?', BACKWARD_Q, 44}};
     e2e::TempDir dir;
     dir.write("f", fixture());
     for (const Case &c : cases) {
@@ -275,6 +349,63 @@ TEST(SearchPrompts, QuestionsAndAnswerColumns)
                                  "answer echoed after the question"));
         s.send("\r");
         EXPECT_TRUE(s.wait_text_gone(c.question));
+        s.send("q");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+// Every kind of search through a huge file with no match (sparse, so it
+// costs no disk) shows its progress after half a second; Esc stops it,
+// "Search cancelled" stands until the next key, and the cursor has not
+// moved. The backward search starts from the last byte. r repeats the
+// cancelled search, which can be stopped again.
+TEST(SearchCancel, EscStopsALongSearch)
+{
+    struct Case {
+        char letter;
+        const char *answer;
+        bool from_end;
+    };
+    const Case cases[] = {{'n', "1", false}, {'w', "x", false}, {'/', "01 ?? 02", false}, {'?', "\"x\"", true}};
+    e2e::TempDir dir;
+    dir.sparse("huge", uint64_t{1} << 38);
+    dir.write("empty.conf", "");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(1, c.letter));
+        e2e::Session s({.args = {"-c", "empty.conf", "huge"}, .cols = COLS, .rows = LINES, .cwd = dir.path()});
+        ASSERT_TRUE(s.wait_text("offset:"));
+        if (c.from_end)
+            s.key(Key::End);
+        ASSERT_TRUE(s.wait_row_contains(LINES - 1, c.from_end ? "0x3FFFFFFFFF" : "0x0 "));
+        ASSERT_TRUE(s.wait_idle());
+        const std::string bottom = s.row_trimmed(LINES - 1);
+        const std::string first_row = s.row_trimmed(1);
+        for (bool repeat : {false, true}) {
+            SCOPED_TRACE(repeat ? "repeated with r" : "asked");
+            if (repeat) {
+                s.send("r");
+            } else {
+                s.send(std::string(1, c.letter));
+                ASSERT_TRUE(s.wait_row_contains(LINES - 1, question_for(c.letter)));
+                s.send(std::string(c.answer) + "\r");
+            }
+            ASSERT_TRUE(s.wait_until(
+                [&] {
+                    std::string r = s.row_trimmed(LINES - 1);
+                    return r.rfind(" Searching... ", 0) == 0 && r.ends_with("% (Esc cancels)");
+                },
+                "the search's progress"));
+            s.key(Key::Escape);
+            ASSERT_TRUE(s.wait_row(LINES - 1, " Search cancelled"));
+            ASSERT_TRUE(s.wait_idle());
+            EXPECT_EQ(s.row_trimmed(LINES - 1), " Search cancelled");
+            EXPECT_EQ(s.row_trimmed(1), first_row);
+            s.key(Key::Tab);  // ends the message, then is handled as usual
+            ASSERT_TRUE(s.wait_row_contains(0, "[A]"));
+            ASSERT_TRUE(s.wait_row(LINES - 1, bottom));
+            s.key(Key::Tab);
+            ASSERT_TRUE(s.wait_row_contains(0, "[H]"));
+        }
         s.send("q");
         EXPECT_EQ(s.wait_exit(), 0);
     }

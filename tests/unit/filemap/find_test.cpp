@@ -1,4 +1,4 @@
-// The in-buffer finder agrees with a plain search, including for patterns
+// The in-buffer finders (first and last place) agree with a plain search, including for patterns
 // whose first and last bytes are everywhere in the data.
 #include "filemap/find.h"
 
@@ -13,6 +13,14 @@ namespace {
 const uint8_t *plain_find(const std::vector<uint8_t> &hay, const std::vector<uint8_t> &pat)
 {
     for (size_t p = 0; p + pat.size() <= hay.size(); p++)
+        if (std::equal(pat.begin(), pat.end(), hay.begin() + static_cast<std::ptrdiff_t>(p)))
+            return hay.data() + p;
+    return nullptr;
+}
+
+const uint8_t *plain_find_last(const std::vector<uint8_t> &hay, const std::vector<uint8_t> &pat)
+{
+    for (size_t p = hay.size() >= pat.size() ? hay.size() - pat.size() + 1 : 0; p-- > 0;)
         if (std::equal(pat.begin(), pat.end(), hay.begin() + static_cast<std::ptrdiff_t>(p)))
             return hay.data() + p;
     return nullptr;
@@ -44,6 +52,8 @@ TEST_P(FindTest, AgreesWithPlainSearch)
         }
         ASSERT_EQ(scan_find(hay.data(), hay.size(), pat.data(), pat.size()), plain_find(hay, pat))
             << "trial " << trial;
+        ASSERT_EQ(scan_find_last(hay.data(), hay.size(), pat.data(), pat.size()), plain_find_last(hay, pat))
+            << "trial " << trial;
     }
 }
 
@@ -59,6 +69,22 @@ TEST_P(FindTest, PatternWithCommonEnds)
         size_t at = hay.size() - n - 5;
         hay[at + n / 2] = 'b';
         EXPECT_EQ(scan_find(hay.data(), hay.size(), pat.data(), n), hay.data() + at) << n;
+    }
+}
+
+// The same from the other end: the one real match is near the start, and
+// two more below and above it must not be mistaken for the last one.
+TEST_P(FindTest, LastPlaceOfPatternWithCommonEnds)
+{
+    for (size_t n : {1, 2, 3, 40, 300}) {
+        std::vector<uint8_t> pat(n, 'a');
+        pat[n / 2] = 'b';
+        std::vector<uint8_t> hay(1 << 20, 'a');
+        EXPECT_EQ(scan_find_last(hay.data(), hay.size(), pat.data(), n), nullptr) << n;
+        hay[5 + n / 2] = 'b';
+        hay[7 + n + n / 2] = 'b';
+        EXPECT_EQ(scan_find_last(hay.data(), hay.size(), pat.data(), n), hay.data() + 7 + n) << n;
+        EXPECT_EQ(scan_find_last(hay.data(), 7 + 2 * n - 1, pat.data(), n), hay.data() + 5) << n;
     }
 }
 

@@ -1,9 +1,12 @@
 // The block scans agree with a plain byte-by-byte scan of the bytes the
 // editor holds: file bytes under dirty windows, matches across block and
-// window boundaries, matches at the very end, nothing read past the end.
+// window boundaries, matches at the very end, nothing read past the end;
+// and patterns with any-byte positions, forward and backward.
 #include "filemap/scan.h"
 #include "filemap/filemap.h"
+#include "filemap/pattern.h"
 #include "core/editor.h"
+#include "core/work.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,29 @@ public:
     {
         for (size_t i = 0; i < values.size(); i++)
             set(at + static_cast<int64_t>(i), values[i]);
+    }
+    bool matches_at(int64_t p, const search_pattern &pat) const
+    {
+        if (p < 0 || p + static_cast<int64_t>(pat.bytes.size()) > static_cast<int64_t>(model.size()))
+            return false;
+        for (size_t i = 0; i < pat.bytes.size(); i++)
+            if (pat.fixed[i] && model[static_cast<size_t>(p) + i] != pat.bytes[i])
+                return false;
+        return true;
+    }
+    int64_t reference_forward(int64_t from, const search_pattern &pat) const
+    {
+        for (int64_t p = from; p < static_cast<int64_t>(model.size()); p++)
+            if (matches_at(p, pat))
+                return p;
+        return -1;
+    }
+    int64_t reference_backward(int64_t before, const search_pattern &pat) const
+    {
+        for (int64_t p = std::min<int64_t>(before, static_cast<int64_t>(model.size())) - 1; p >= 0; p--)
+            if (matches_at(p, pat))
+                return p;
+        return -1;
     }
     int64_t reference(int64_t from, const bytes &pat) const
     {
@@ -186,6 +212,151 @@ TEST(ScanTest, FindsMatchesAcrossEveryBoundary)
             EXPECT_EQ(scan_byte(at - 7, pat[0]), at);
         }
     }
+}
+
+// pat with the positions where skip says so left open; at least one stays
+// fixed.
+search_pattern with_holes(const bytes &pat, const std::vector<bool> &skip)
+{
+    search_pattern p{pat, std::vector<bool>(pat.size(), true)};
+    for (size_t i = 0; i < pat.size(); i++)
+        if (skip[i]) {
+            p.fixed[i] = false;
+            p.bytes[i] = 0;
+        }
+    if (std::find(p.fixed.begin(), p.fixed.end(), true) == p.fixed.end()) {
+        p.fixed[pat.size() / 2] = true;
+        p.bytes[pat.size() / 2] = pat[pat.size() / 2];
+    }
+    return p;
+}
+
+search_pattern random_holes(std::mt19937_64 &rng, const bytes &pat)
+{
+    std::vector<bool> skip(pat.size());
+    int chance = 2 + static_cast<int>(rng() % 4);
+    for (size_t i = 0; i < pat.size(); i++)
+        skip[i] = rng() % chance == 0;
+    return with_holes(pat, skip);
+}
+
+TEST(ScanTest, PatternsAgreeWithPlainScanBothWays)
+{
+    std::mt19937_64 rng(20250101);
+    const size_t sizes[] = {1, 2, 19, 8191, 8192, 8193, 70000, 300000};
+    const size_t blocks[] = {1, 3, 7, 64, 4096, 8192, 10000, 1 << 20};
+    for (int trial = 0; trial < 48; trial++) {
+        size_t block = blocks[rng() % std::size(blocks)];
+        size_t size = sizes[rng() % (block < 64 ? 6 : std::size(sizes))];
+        int alphabet = (trial % 3 == 0) ? 256 : 2 + static_cast<int>(rng() % 3);
+        EditedFile f(random_bytes(rng, size, alphabet));
+        scan_set_block_size(block);
+        SCOPED_TRACE("size " + std::to_string(size) + " alphabet " + std::to_string(alphabet) +
+                     " block " + std::to_string(block));
+        int edits = static_cast<int>(rng() % 6);
+        for (int e = 0; e < edits; e++) {
+            int64_t at = pick_offset(rng, static_cast<int64_t>(size), static_cast<int64_t>(block));
+            int64_t run = std::min<int64_t>(1 + rng() % 40, static_cast<int64_t>(size) - at);
+            f.set(at, random_bytes(rng, static_cast<size_t>(run), 256));
+        }
+        for (int q = 0; q < 100; q++) {
+            size_t n = 1 + rng() % 20;
+            bytes raw;
+            if (rng() % 4 == 0 || n > size) {
+                raw = random_bytes(rng, n, alphabet);
+            } else {
+                // From the file, often at 0, at the end or across a boundary.
+                int64_t at = rng() % 5 == 0 ? 0 : pick_offset(rng, static_cast<int64_t>(size), static_cast<int64_t>(block));
+                at = std::min<int64_t>(at, static_cast<int64_t>(size - n));
+                raw.assign(f.model.begin() + at, f.model.begin() + at + static_cast<int64_t>(n));
+            }
+            search_pattern pat = random_holes(rng, raw);
+            int64_t from = rng() % 5 == 0 ? static_cast<int64_t>(size)
+                                          : pick_offset(rng, static_cast<int64_t>(size), static_cast<int64_t>(block));
+            ASSERT_EQ(scan_pattern_forward(from, pat), f.reference_forward(from, pat)) << "from " << from << " n " << n;
+            ASSERT_EQ(scan_pattern_backward(from, pat), f.reference_backward(from, pat))
+                << "before " << from << " n " << n;
+        }
+    }
+}
+
+// A pattern unlike the rest of the file, planted at offset 0, ending at the
+// last byte, and across block and window boundaries at every split; with
+// and without open positions, as file bytes and as unsaved changes.
+TEST(ScanTest, PatternsFoundAtTheEndsAndAcrossEveryBoundaryBothWays)
+{
+    std::mt19937_64 rng(17);
+    const int64_t window = 2 * sysconf(_SC_PAGESIZE);
+    const int64_t size = 4 * window;
+    const bytes raw = random_bytes(rng, 9, 128, 128);
+    const search_pattern patterns[] = {
+        with_holes(raw, std::vector<bool>(9, false)),
+        with_holes(raw, {true, false, false, false, false, false, false, false, true}),
+        with_holes(raw, {false, false, true, false, true, false, false, true, false}),
+        with_holes(raw, {true, true, true, true, false, true, true, true, true}),
+    };
+    struct Case {
+        size_t block;
+        int64_t boundary;
+        bool planted_with_edits;
+    };
+    const Case cases[] = {
+        {5, 5 * 41, false}, {4096, 4096, true}, {1 << 20, window, true}, {3000, 2 * window, true}, {8192, window, false},
+    };
+    for (const search_pattern &pat : patterns) {
+        const int64_t n = static_cast<int64_t>(pat.bytes.size());
+        for (const Case &c : cases) {
+            scan_set_block_size(c.block);
+            std::vector<int64_t> places = {0, size - n};
+            for (int64_t split = 1; split < n; split++)
+                places.push_back(c.boundary - split);
+            for (int64_t at : places) {
+                bytes content = random_bytes(rng, static_cast<size_t>(size), 128);
+                if (!c.planted_with_edits)
+                    std::copy(raw.begin(), raw.end(), content.begin() + at);
+                EditedFile f(content);
+                scan_set_block_size(c.block);
+                if (c.planted_with_edits)
+                    f.set(at, raw);
+                SCOPED_TRACE("block " + std::to_string(c.block) + " at " + std::to_string(at));
+                EXPECT_EQ(scan_pattern_forward(0, pat), at);
+                EXPECT_EQ(scan_pattern_forward(at, pat), at);
+                EXPECT_EQ(scan_pattern_forward(at + 1, pat), -1);
+                EXPECT_EQ(scan_pattern_backward(size, pat), at);
+                EXPECT_EQ(scan_pattern_backward(at + 1, pat), at);
+                EXPECT_EQ(scan_pattern_backward(at, pat), -1);
+            }
+        }
+    }
+}
+
+TEST(ScanTest, ScansStopWhenTheWorkIsCancelled)
+{
+    std::mt19937_64 rng(23);
+    EditedFile f(random_bytes(rng, 100000, 128));
+    scan_set_block_size(4096);
+    const search_pattern pat = with_holes({0xF0, 0xF1, 0xF2}, {false, true, false});
+    static int polls;
+    static int allowed;
+    work_progress_hook = [](int64_t, int64_t) { return ++polls <= allowed; };
+    for (int a : {0, 1, 5}) {
+        allowed = a;
+        polls = 0;
+        EXPECT_EQ(scan_pattern_forward(0, pat), SCAN_CANCELLED);
+        EXPECT_EQ(polls, a + 1);
+        polls = 0;
+        EXPECT_EQ(scan_pattern_backward(100000, pat), SCAN_CANCELLED);
+        EXPECT_EQ(polls, a + 1);
+        polls = 0;
+        EXPECT_EQ(scan_byte(0, 0xF0), SCAN_CANCELLED);
+        polls = 0;
+        EXPECT_EQ(scan(0, {0xF0, 0xF1}), SCAN_CANCELLED);
+    }
+    allowed = 1 << 30;
+    polls = 0;
+    EXPECT_EQ(scan_pattern_forward(0, pat), -1);
+    EXPECT_EQ(polls, 100000 / 4096 + 1);
+    work_progress_hook = nullptr;
 }
 
 TEST(ScanTest, DirtyBytesWinOverTheFile)
