@@ -22,6 +22,7 @@
 #include "core/editor.h"
 #include "filemap/filemap.h"
 #include "filemap/save.h"
+#include "filemap/undo_store.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,7 +66,7 @@ void close_edited()
         munmap(w.data, static_cast<size_t>(w.length));
     editor.windows.clear();
     for (undo_entry &u : editor.undo)
-        free(u.saved);
+        undo_store_release(&u.saved);
     editor.undo.clear();
     close(editor.fd);
 }
@@ -79,7 +80,7 @@ double timed_fill(int64_t start, int64_t end, uint8_t value)
 
 double timed_save(benchmark::State &state, int64_t offset, uint8_t value)
 {
-    push_undo(offset, 0, byte_at(offset), nullptr);
+    push_undo(offset, 0, byte_at(offset), undo_copy{});
     set_byte_at(offset, value);
     double t0 = bench_now();
     int failed = save_file(0);

@@ -6,6 +6,7 @@
 #include "core/editor.h"
 #include "filemap/io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -28,6 +29,23 @@ void remove_window(int index)
         editor.last_window = 0;
 }
 
+std::vector<filemap_span> *write_log = nullptr;
+
+// Counts a forced write-back and adds its bytes to the log when one is kept;
+// the log joins a span that continues the previous one.
+void note_forced_write(const map_window &w)
+{
+    filemap_forced_writes++;
+    filemap_forced_since_save = true;
+    if (!write_log)
+        return;
+    int64_t end = std::min(w.offset + w.length, editor.file_size);
+    if (!write_log->empty() && write_log->back().end == w.offset)
+        write_log->back().end = end;
+    else
+        write_log->push_back({w.offset, end});
+}
+
 // Drops the first clean window that does not hold the cursor; failing that,
 // writes window 0 back and drops it. A window whose write-back fails stays
 // mapped and dirty, so the cache then holds one window more than its budget
@@ -41,15 +59,24 @@ void make_room()
             return;
         }
     }
-    if (write_back(wins[0]) == 0)
+    if (write_back(wins[0]) == 0) {
+        note_forced_write(wins[0]);
         remove_window(0);
-    else
+    } else {
         filemap_write_error = errno;
+    }
 }
 
 }  // namespace
 
 int filemap_write_error = 0;
+int64_t filemap_forced_writes = 0;
+bool filemap_forced_since_save = false;
+
+void filemap_log_forced_writes(std::vector<filemap_span> *log)
+{
+    write_log = log;
+}
 
 int64_t filemap_window_size_for_page(long page)
 {

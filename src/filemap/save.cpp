@@ -54,5 +54,6 @@ int save_file(int unmap)
         return -1;
     mark_saved(unmap);
     editor.modified = 0;
+    filemap_forced_since_save = false;
     return 0;
 }
