@@ -52,7 +52,8 @@ void redraw_from(int64_t start)
 }
 
 // Puts start..stop-1 back from the copy: in the cache, and on disk where
-// forced write-backs of the fill put filled bytes.
+// forced write-backs put filled bytes (the log is kept while the bytes are
+// put back, since that too forces filled windows out).
 void take_back(int64_t start, int64_t stop, const undo_copy *c, const std::vector<filemap_span> &written)
 {
     if (stop <= start)
@@ -94,16 +95,17 @@ fill_outcome fill_apply(int64_t start, int64_t end, uint8_t value)
     filemap_log_forced_writes(&written);
     filemap_progress_frame(n, 2 * n);
     int64_t stop = fill_bytes(start, end, value);
-    filemap_log_forced_writes(nullptr);
     filemap_progress_frame(0, 0);
     if (stop <= end) {
         int write_error = filemap_write_error;
         take_back(start, stop, &saved, written);
+        filemap_log_forced_writes(nullptr);
         undo_store_release(&saved);
         editor.modified = was_modified;
         filemap_write_error = write_error;
         return write_error ? FILL_WRITE_FAILED : FILL_CANCELLED;
     }
+    filemap_log_forced_writes(nullptr);
     push_undo(start, end, 0, saved);
     editor.modified = 1;
     return FILL_DONE;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -125,4 +126,12 @@ int64_t undo_store_memory_used()
 int64_t undo_store_spill_size()
 {
     return spill_top;
+}
+
+int64_t undo_store_spill_allocated()
+{
+    struct stat st;
+    if (spill_fd < 0 || fstat(spill_fd, &st) < 0)
+        return 0;
+    return static_cast<int64_t>(st.st_blocks) * 512;
 }

@@ -31,3 +31,5 @@ void undo_store_release(undo_copy *c);
 // (its holes included); for tests and benchmarks.
 int64_t undo_store_memory_used();
 int64_t undo_store_spill_size();
+// Bytes of disk the temporary file takes (0 before it is made).
+int64_t undo_store_spill_allocated();
