@@ -91,11 +91,12 @@ void report_write_error()
 }
 
 // The first forced write-back of the run: tell the user, once, that changes
-// reach the file before any save.
+// reach the file before any save. A result the command left standing goes
+// first; this one then follows the next command.
 void report_first_forced_write()
 {
     static bool told = false;
-    if (told || filemap_forced_writes == 0)
+    if (told || filemap_forced_writes == 0 || standing_result())
         return;
     told = true;
     show_result("Cache full: unsaved changes are being written to the file");
