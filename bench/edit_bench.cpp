@@ -1,8 +1,8 @@
 // The fill and save commands on real files, without the terminal, each
 // beside a reference run in the same repetition:
-//   - fill of 256 MiB the way the l command does it (saved copy, undo
-//     entry, window-by-window stores) beside dd writing as many zero bytes
-//     into the file;
+//   - fill of 1 GiB the way the l command does it (old bytes kept in the
+//     undo store, undo entry, window-by-window stores), and the undo of that
+//     fill, each beside dd writing as many zero bytes into the file;
 //   - save with backup of a 1 GiB file with one changed byte, as s then y
 //     does it, beside cp copying the file, and beside cp followed by a flush
 //     of the copy (the save flushes too);
@@ -25,7 +25,9 @@
 #include "commands/edit.h"
 #include "core/editor.h"
 #include "filemap/filemap.h"
+#include "filemap/range.h"
 #include "filemap/save.h"
+#include "filemap/undo_store.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +42,7 @@
 namespace {
 
 constexpr int64_t MIB = 1 << 20;
-constexpr int64_t FILL_SIZE = 256 * MIB;
+constexpr int64_t FILL_SIZE = 1024 * MIB;
 constexpr int64_t SAVE_SIZE = 1024 * MIB;
 constexpr int64_t SPARSE_SIZE = 64 * 1024 * MIB;
 
@@ -97,7 +99,7 @@ void close_edited()
         munmap(w.data, static_cast<size_t>(w.length));
     editor.windows.clear();
     for (undo_entry &u : editor.undo)
-        free(u.saved);
+        undo_store_release(&u.saved);
     editor.undo.clear();
     close(editor.fd);
 }
@@ -111,7 +113,7 @@ double timed_fill(int64_t start, int64_t end, uint8_t value)
 
 double timed_save(benchmark::State &state, int64_t offset, uint8_t value)
 {
-    push_undo(offset, 0, byte_at(offset), nullptr);
+    push_undo(offset, 0, byte_at(offset), undo_copy{});
     set_byte_at(offset, value);
     double t0 = bench_now();
     int no_backup = make_backup_copy();
@@ -146,6 +148,10 @@ void register_pairs(const std::string &dir, int runs)
         sync();
         open_edited(fill_path, FILL_SIZE);
         double t = timed_fill(0, FILL_SIZE - 1, 0xFF);
+        const undo_entry &e = editor.undo.back();
+        double t0 = bench_now();
+        range_restore(e.start, e.end, &e.saved);
+        state.counters["undo"] = bench_now() - t0;
         close_edited();
         sync();
         return t;
@@ -214,7 +220,7 @@ int main(int argc, char **argv)
     for (const char *name : {"fill.bin", "save.bin", "copy.bin", "save.bin~", "sparse.bin", "sparse.bin~",
                              "small.bin", "small.bin~", "sparse.bin.data"})
         bench_remove_later(dir + "/" + name);
-    printf("edit_bench: fill of 256 MiB and save with backup of 1 GiB in %s\n", dir.c_str());
+    printf("edit_bench: fill of 1 GiB and save with backup of 1 GiB in %s\n", dir.c_str());
     fflush(stdout);
     bench_write_random_file(dir + "/fill.bin", FILL_SIZE, 0);
     bench_write_random_file(dir + "/save.bin", SAVE_SIZE, 0);
@@ -232,8 +238,14 @@ int main(int argc, char **argv)
         }
     }
     printf("median of %d runs, each a reference and then the command\n", runs);
-    if (results.count("fill"))
-        report("fill_256MiB", "fill 256 MiB", results.at("fill"), "ref", "dd into the file");
+    if (results.count("fill")) {
+        const bench_pair_result &r = results.at("fill");
+        report("fill_1GiB", "fill 1 GiB", r, "ref", "dd into the file");
+        double undo = r.counters.at("undo"), ref = r.counters.at("ref");
+        printf("%-24s %7.3f s   %-22s %7.3f s   ratio %6.2f\n", "undo of that fill", undo, "dd into the file", ref,
+               ref > 0 ? undo / ref : 0);
+        bench_figure("undo_fill_1GiB", undo, "s", ref, "-");
+    }
     if (results.count("save")) {
         report("save_1GiB_backup", "save 1 GiB with backup", results.at("save"), "ref", "cp");
         report("save_1GiB_backup_vs_flushed_cp", "", results.at("save"), "ref_flushed", "cp and flush of the copy",

@@ -18,7 +18,7 @@ bool edit_refused()
     return true;
 }
 
-void push_undo(int64_t start, int64_t end, uint8_t old_byte, uint8_t *saved)
+void push_undo(int64_t start, int64_t end, uint8_t old_byte, undo_copy saved)
 {
     editor.undo.push_back({start, end, old_byte, saved});
 }
@@ -29,7 +29,7 @@ namespace {
 // entry, and shows it in both panes.
 void replace_cursor_byte(uint8_t old_byte, uint8_t value)
 {
-    push_undo(editor.cursor, 0, old_byte, nullptr);
+    push_undo(editor.cursor, 0, old_byte, undo_copy{});
     editor.modified = 1;
     set_byte_at(editor.cursor, value);
     cell_update(editor.cursor, value);

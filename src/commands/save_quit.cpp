@@ -113,7 +113,9 @@ void quit_question()
     if (editor.modified != 1 || editor.read_only)
         quit_editor();
     for (;;) {
-        int key = prompt_key("File was modified. Save (y/n/c)?");
+        int key = prompt_key(filemap_forced_since_save
+                                 ? "File was modified (some changes are already in the file). Save (y/n/c)?"
+                                 : "File was modified. Save (y/n/c)?");
         if (key == 'c')
             return;
         if (key == 'n')

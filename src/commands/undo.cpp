@@ -1,22 +1,33 @@
 // The u command: takes back the newest change on the undo stack, a single
-// byte or a whole filled range, and repaints what of it is in view.
+// byte or a whole filled range, and repaints what of it is in view. Putting
+// back a large range shows its progress and cannot be cancelled.
 #include "commands/edit.h"
 #include "commands/view.h"
 #include "core/editor.h"
 #include "filemap/filemap.h"
+#include "filemap/range.h"
+#include "filemap/undo_store.h"
+#include "screen/progress.h"
 #include "screen/screen.h"
 
-#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
-// Prints the restored bytes of start..end that are in view.
+// Prints the restored bytes of start..end that are in view, read from the
+// kept copy rather than through the cache.
 void repaint_range(const undo_entry &e)
 {
     int64_t from = e.start > editor.top ? e.start : editor.top;
     int64_t to = e.end < view_end() - 1 ? e.end : view_end() - 1;
+    if (to < from)
+        return;
+    std::vector<uint8_t> shown(static_cast<size_t>(to - from + 1));
+    if (undo_store_get(&e.saved, from - e.start, shown.data(), to - from + 1) < 0)
+        return;
     for (int64_t at = from; at <= to; at++)
-        cell_update(at, e.saved[at - e.start]);
+        cell_update(at, shown[static_cast<size_t>(at - from)]);
 }
 
 void undo_byte(const undo_entry &e)
@@ -34,7 +45,10 @@ void undo_byte(const undo_entry &e)
 // that starts above the view only has its visible bytes repainted.
 void undo_range(const undo_entry &e)
 {
-    store_bytes(e.start, e.end, e.saved);
+    progress_begin("Undoing", false);
+    range_restore(e.start, e.end, &e.saved);
+    progress_end();
+    editor.modified = 1;
     if (view_shows(e.start)) {
         unhighlight_cursor();
         repaint_range(e);
@@ -60,6 +74,6 @@ void undo_last()
         undo_byte(e);
     else
         undo_range(e);
-    free(e.saved);
+    undo_store_release(&e.saved);
     editor.undo.pop_back();
 }

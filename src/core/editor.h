@@ -29,13 +29,21 @@ struct map_window {
     int32_t dirty;   // 1 after a store, 0 once written to the file
 };
 
+// Where the undo store (filemap/undo_store.h) keeps the old bytes of one
+// filled range: in memory, or in its temporary file.
+struct undo_copy {
+    uint8_t *mem;      // the bytes in memory, or null when spilled
+    int64_t spill_at;  // offset in the temporary file when spilled
+    int64_t length;    // number of bytes kept
+};
+
 // One step of the undo stack: a single byte, or an inclusive range with a
 // copy of its old bytes.
 struct undo_entry {
     int64_t start;   // changed byte, or first byte of a filled range
     int64_t end;     // last byte of a range (inclusive); 0 for one byte
     uint8_t old_byte;  // the byte's old value (single-byte entries)
-    uint8_t *saved;  // old bytes of a range, owned by the entry
+    undo_copy saved;   // old bytes of a range, owned by the entry
 };
 
 struct editor_state {

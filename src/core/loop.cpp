@@ -92,6 +92,18 @@ void report_write_error()
     show_message_pause(msg);
 }
 
+// The first forced write-back of the run: tell the user, once, that changes
+// reach the file before any save. A result the command left standing goes
+// first; this one then follows the next command.
+void report_first_forced_write()
+{
+    static bool told = false;
+    if (told || filemap_forced_writes == 0 || standing_result())
+        return;
+    told = true;
+    show_result("Cache full: unsaved changes are being written to the file");
+}
+
 // The terminal changed size. The layout stays as it was set up; the next
 // update sends the whole screen again, so it is right once the terminal
 // has its old size back.
@@ -124,6 +136,7 @@ void main_loop()
         if (signal_take_resize())
             repaint_after_resize();
         report_write_error();
+        report_first_forced_write();
         terminal_send_frame(byte_at(editor.cursor));
         dispatch(wait_key());
     }

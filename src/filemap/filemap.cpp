@@ -8,6 +8,7 @@
 #include "filemap/io.h"
 #include "filemap/save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
@@ -32,6 +33,23 @@ void remove_window(int index)
         editor.last_window = 0;
 }
 
+std::vector<filemap_span> *write_log = nullptr;
+
+// Counts a forced write-back and adds its bytes to the log when one is kept;
+// the log joins a span that continues the previous one.
+void note_forced_write(const map_window &w)
+{
+    filemap_forced_writes++;
+    filemap_forced_since_save = true;
+    if (!write_log)
+        return;
+    int64_t end = std::min(w.offset + w.length, editor.file_size);
+    if (!write_log->empty() && write_log->back().end == w.offset)
+        write_log->back().end = end;
+    else
+        write_log->push_back({w.offset, end});
+}
+
 // Drops the first clean window that does not hold the cursor; failing that,
 // writes window 0 back and drops it. A window whose write-back fails stays
 // mapped and dirty, so the cache then holds one window more than its budget
@@ -45,17 +63,26 @@ void make_room()
             return;
         }
     }
-    if (filemap_size_changed())
+    if (filemap_size_changed()) {
         filemap_write_error = FILEMAP_SIZE_CHANGED;
-    else if (write_back(wins[0]) == 0)
+    } else if (write_back(wins[0]) == 0) {
+        note_forced_write(wins[0]);
         remove_window(0);
-    else
+    } else {
         filemap_write_error = errno;
+    }
 }
 
 }  // namespace
 
 int filemap_write_error = 0;
+int64_t filemap_forced_writes = 0;
+bool filemap_forced_since_save = false;
+
+void filemap_log_forced_writes(std::vector<filemap_span> *log)
+{
+    write_log = log;
+}
 
 int64_t filemap_window_size_for_page(long page)
 {

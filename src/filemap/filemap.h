@@ -6,6 +6,7 @@
 #include "core/editor.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr int64_t MAP_BUDGET = 2 * 1024 * 1024;
 
@@ -41,10 +42,22 @@ int filemap_find_window(int64_t offset);
 // Bulk forms of byte_at and set_byte_at over the inclusive range start..end.
 // They touch the cache exactly as the byte-by-byte calls in increasing
 // offset order would (same windows mapped, evicted, written back and
-// dirtied, same last_window), but work a window at a time.
+// dirtied, same last_window), but work a window at a time. Between windows
+// they report progress through work_poll (see filemap_progress_frame).
 void copy_bytes(int64_t start, int64_t end, uint8_t *dst);
-void fill_bytes(int64_t start, int64_t end, uint8_t value);
 void store_bytes(int64_t start, int64_t end, const uint8_t *src);
+// As store_bytes with every byte value, but stops early, after a whole
+// window, when work_poll asks to stop or a forced write-back fails
+// (filemap_write_error is then set). Returns one past the last byte stored:
+// end + 1 when the whole range was filled.
+int64_t fill_bytes(int64_t start, int64_t end, uint8_t value);
+
+// From now on the bulk functions report base + the bytes they have done,
+// out of total, so that several calls show as one piece of work; a total
+// of 0 (the default) makes each call report its own range.
+void filemap_progress_frame(int64_t base, int64_t total);
+// work_poll for done bytes of a call's total, within the frame.
+bool filemap_poll(int64_t done, int64_t total);
 
 // errno of the latest forced write-back that failed (or
 // FILEMAP_SIZE_CHANGED), 0 when none did since the main loop last reported
@@ -57,6 +70,20 @@ constexpr int FILEMAP_SIZE_CHANGED = -1;
 // disk".
 const char *filemap_error_text(int err);
 
+
+// Forced write-backs made in this run, and whether one was made since the
+// file was last saved (save_file clears it).
+extern int64_t filemap_forced_writes;
+extern bool filemap_forced_since_save;
+
+// A half-open span [start, end) of file offsets.
+struct filemap_span {
+    int64_t start;
+    int64_t end;
+};
+// While log is set, every forced write-back adds the bytes it wrote to it
+// (a write continuing the last span extends it); null stops the logging.
+void filemap_log_forced_writes(std::vector<filemap_span> *log);
 
 // Largest window count the budget allows for the current window size.
 int filemap_max_windows();

@@ -55,5 +55,6 @@ int save_file(int unmap)
         return SAVE_FAILED;
     mark_saved(unmap);
     editor.modified = 0;
+    filemap_forced_since_save = false;
     return SAVE_OK;
 }

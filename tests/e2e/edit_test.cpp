@@ -315,7 +315,7 @@ TEST(Edit, LargeFillWritesBackAndUndoRestoresAll)
     ASSERT_TRUE(start(s));
     fill(s, "0", "0x2fffff", "0x55");
     ASSERT_TRUE(wait_hex(s, 0, 0, "55"));
-    ASSERT_TRUE(s.wait_row_contains(s.rows() - 1, offset_field(0)));
+    ASSERT_TRUE(s.wait_text("Cache full: unsaved changes are being written to the file"));
     std::string disk = e2e::read_file(path);
     ASSERT_EQ(disk.size(), content.size());
     // Less than 2 MiB stays mapped: the rest was forced out to the file.
@@ -340,7 +340,7 @@ TEST(Edit, LargeFillForcedBytesStayAfterQuitWithoutSaving)
     fill(s, "0x100", "0x2ffffe", "0");
     ASSERT_TRUE(wait_hex(s, 0, 0x100, "00"));
     s.send("q");
-    ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
+    ASSERT_TRUE(s.wait_text("File was modified (some changes are already in the file). Save (y/n/c)?"));
     s.send("n");
     EXPECT_EQ(s.wait_exit(), 0);
     std::string disk = e2e::read_file(path);

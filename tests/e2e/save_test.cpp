@@ -469,26 +469,25 @@ TEST(Save, FileSizeLimitIsReportedNotFatal)
     EXPECT_TRUE(e2e::read_file(path) == letters(100000));
 }
 
-// Forced write-backs that fail leave their windows dirty and say so once.
+// A forced write-back that fails stops the fill, which puts its range back,
+// and says so once. The first 48 writes (the 64 KiB blocks of the 3 MiB
+// undo copy in the temporary file) go through.
 TEST(Save, FailedForcedWriteBackIsReported)
 {
     e2e::TempDir dir;
     std::string content = letters(3 * MIB);
     std::string path = dir.write("f.bin", content);
     e2e::Options o = options({path});
-    o.env = fault_env("pwrite");
+    o.env = fault_env("pwrite:48");
     e2e::Session s(o);
     ASSERT_TRUE(start(s));
     fill(s, "0", "0x2fffff", "1");
     ASSERT_TRUE(s.wait_text("Write-back failed: No space left on device"));
     ASSERT_TRUE(s.wait_text_gone("Write-back failed"));
-    EXPECT_TRUE(wait_hex(s, 0, 0, "01"));
+    EXPECT_TRUE(wait_hex(s, 0, 0, "41"));
+    EXPECT_TRUE(wait_modified(s, path, false));
     EXPECT_TRUE(e2e::read_file(path) == content);
-    s.send("u");
-    ASSERT_TRUE(wait_hex(s, 0, 0, "41"));
-    s.send("q");
-    ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
-    s.send("n");
+    s.send("q");  // nothing is modified any more: no question
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_TRUE(e2e::read_file(path) == content);
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 using namespace filemap_test;
 
@@ -142,6 +143,33 @@ TEST(Bulk, SameCacheEffectAsByteByByte)
                 held[static_cast<size_t>(at)] = 0x5A;
             EXPECT_TRUE(bulk.result == held.substr(static_cast<size_t>(c.start), bulk.result.size()));
         }
+    }
+}
+
+// Random ranges, starting states and cursors, with windows small enough
+// that many ranges pass the budget and force write-backs.
+TEST(Bulk, RandomRangesSameCacheEffectAsByteByByte)
+{
+    std::mt19937 gen(2024);
+    const int64_t ws = 32 * K, size = 3 * K * K + 123;
+    std::string content = random_bytes(static_cast<size_t>(size), 11);
+    for (int i = 0; i < 24; i++) {
+        Case c{"random", ws, size, {}, static_cast<Op>(i % 3), 0, 0};
+        for (int r = static_cast<int>(gen() % 40); r > 0; r--)
+            c.setup.reads.push_back(static_cast<int64_t>(gen() % size));
+        for (int r = static_cast<int>(gen() % 40); r > 0; r--)
+            c.setup.stores.push_back(static_cast<int64_t>(gen() % size));
+        c.setup.cursor = static_cast<int64_t>(gen() % size);
+        c.start = static_cast<int64_t>(gen() % (size - 1));
+        c.end = c.start + 1 + static_cast<int64_t>(gen() % (size - c.start - 1));
+        SCOPED_TRACE(testing::Message() << "op " << i % 3 << " range " << c.start << ".." << c.end);
+        CacheState byte = run(c, content, false);
+        CacheState bulk = run(c, content, true);
+        EXPECT_TRUE(bulk.windows == byte.windows);
+        EXPECT_EQ(bulk.last_window, byte.last_window);
+        EXPECT_EQ(bulk.modified, byte.modified);
+        EXPECT_TRUE(bulk.disk == byte.disk);
+        EXPECT_TRUE(bulk.result == byte.result);
     }
 }
 
