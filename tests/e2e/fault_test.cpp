@@ -98,14 +98,13 @@ TEST_P(FaultedSave, MessageModifiedAndWholeWindows)
     EXPECT_EQ(new_windows(path, old, now), c.fresh);
 }
 
-// A backup that cannot be made is reported and the save goes on. Writes to
-// the file that fail after the first two windows leave those two new and
-// the others old, and the change is still held.
+// Writes to the file that fail after the first two windows leave those two
+// new and the others old, and the change is still held; writes that fail
+// only for the backup (reported as "Backup not written", Save.BackupNotWritten)
+// leave every window new.
 INSTANTIATE_TEST_SUITE_P(
     Fault, FaultedSave,
     ::testing::Values(
-        SaveFault{"backup_open", "backup-open", "Backup not written: Permission denied", true,
-                  {true, true, true, true}},
         SaveFault{"backup_write", "backup-write", "Backup not written: No space left on device", true,
                   {true, true, true, true}},
         SaveFault{"file_write_part_way", "pwrite:2", "Save failed: No space left on device", false,

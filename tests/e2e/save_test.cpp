@@ -301,25 +301,6 @@ TEST(Save, FaultLibraryWithoutFaultSaves)
     EXPECT_EQ(e2e::read_file(path)[0], '\0');
 }
 
-TEST(Save, BackupNameThatIsASymbolicLinkIsNotFollowed)
-{
-    e2e::TempDir dir;
-    std::string path = dir.write("f.bin", letters(100));
-    std::string target = dir.write("target", "keep me");
-    ASSERT_EQ(symlink(target.c_str(), (path + "~").c_str()), 0);
-    e2e::Session s(options({path}));
-    ASSERT_TRUE(start(s));
-    type_byte(s, 0, "00");
-    save(s);
-    ASSERT_TRUE(s.wait_text(std::string("Backup not written: ") + strerror(ELOOP)));
-    ASSERT_TRUE(wait_modified(s, path, false));
-    EXPECT_EQ(e2e::read_file(target), "keep me");
-    EXPECT_EQ(e2e::read_file(path)[0], '\0');
-    struct stat st;
-    ASSERT_EQ(lstat((path + "~").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-}
-
 TEST(Save, BackupOfAPrivateFileIsPrivate)
 {
     e2e::TempDir dir;
@@ -334,51 +315,111 @@ TEST(Save, BackupOfAPrivateFileIsPrivate)
     EXPECT_EQ(e2e::read_file(path + "~"), letters(100));
 }
 
-// Root ignores directory permissions, so the editor runs as nobody (through
-// setpriv) in a directory it may not write; the file itself is nobody's.
-TEST(Save, UnwritableDirectoryGivesNoBackupButSaves)
+// Every way a backup cannot be made, as the user meets it: the save (or the
+// quit question's y) reports "Backup not written" with the reason and goes
+// on, and the file gets its change. Which errno each cause gives is the
+// backup copy's own unit test; the fault library stands in for a failing
+// disk.
+struct BackupFailure {
+    const char *name;
+    void (*prepare)(const e2e::TempDir &dir, const std::string &path, e2e::Options &o);
+    int error;
+    bool by_quit;  // saved through q and y rather than s and y
+};
+
+void PrintTo(const BackupFailure &c, std::ostream *os)
 {
-    e2e::TempDir dir;
+    *os << c.name;
+}
+
+// The backup name is a symbolic link to another file, which stays as it is.
+void link_elsewhere(const e2e::TempDir &dir, const std::string &path, e2e::Options &)
+{
+    std::string target = dir.write("target", "keep me");
+    ASSERT_EQ(symlink(target.c_str(), (path + "~").c_str()), 0);
+}
+
+void directory_at_name(const e2e::TempDir &, const std::string &path, e2e::Options &)
+{
+    ASSERT_EQ(mkdir((path + "~").c_str(), 0755), 0);
+}
+
+// The directory may not be written. Root ignores directory permissions, so
+// as root the editor runs as nobody (through setpriv) on a file of nobody's.
+void unwritable_directory(const e2e::TempDir &dir, const std::string &path, e2e::Options &o)
+{
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    std::string sub = dir.mkdir("ro");
-    std::string path = dir.write("ro/f.bin", letters(100));
-    const uid_t nobody = 65534;
-    ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
-    ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
-    // A copy of the program where nobody may run it, wherever the build is.
-    std::string program = dir.write("vexa", e2e::read_file(VEXA_BINARY), 0755);
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-    e2e::Options o = options({"--reuid=65534", "--regid=65534", "--clear-groups", program, path});
-    o.program = "setpriv";
+    if (geteuid() == 0) {
+        const uid_t nobody = 65534;
+        ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+        // A copy of the program where nobody may run it, wherever the build is.
+        std::string program = dir.write("vexa", e2e::read_file(VEXA_BINARY), 0755);
+        o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", program, "-c", e2e::empty_config(), path};
+        o.program = "setpriv";
+    }
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+}
+
+void fail_backup_open(const e2e::TempDir &, const std::string &, e2e::Options &o)
+{
+    o.env = fault_env("backup-open");
+}
+
+void fail_backup_write(const e2e::TempDir &, const std::string &, e2e::Options &o)
+{
+    o.env = fault_env("backup-write");
+}
+
+class BackupNotWritten : public ::testing::TestWithParam<BackupFailure> {};
+
+TEST_P(BackupNotWritten, ReportedAndTheSaveGoesOn)
+{
+    const BackupFailure &c = GetParam();
+    e2e::TempDir dir;
+    std::string path = dir.write("f.bin", letters(100));
+    e2e::Options o = options({path});
+    c.prepare(dir, path, o);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string target = dir.file("target");
+    std::string before = exists(target) ? e2e::read_file(target) : "";
     e2e::Session s(o);
     ASSERT_TRUE(start(s));
     type_byte(s, 0, "00");
-    save(s);
-    ASSERT_TRUE(s.wait_text(std::string("Backup not written: ") + strerror(EACCES)));
-    ASSERT_TRUE(wait_modified(s, path, false));
-    EXPECT_EQ(e2e::read_file(path)[0], '\0');
-    EXPECT_FALSE(exists(path + "~"));
-    s.send("q");
-    EXPECT_EQ(s.wait_exit(), 0);
-    chmod(sub.c_str(), 0755);
+    if (c.by_quit) {
+        s.send("q");
+        ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
+        s.send("y");
+    } else {
+        save(s);
+    }
+    ASSERT_TRUE(s.wait_text(std::string("Backup not written: ") + strerror(c.error)));
+    if (c.by_quit) {
+        EXPECT_EQ(s.wait_exit(), 0);
+    } else {
+        ASSERT_TRUE(wait_modified(s, path, false));
+        s.send("q");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    chmod(dir.path().c_str(), 0755);
+    std::string expect = letters(100);
+    expect[0] = '\0';
+    EXPECT_EQ(e2e::read_file(path), expect);
+    struct stat st;
+    bool backup = lstat((path + "~").c_str(), &st) == 0;
+    if (backup && S_ISREG(st.st_mode))
+        EXPECT_NE(e2e::read_file(path + "~"), letters(100)) << "a whole backup was written after all";
+    EXPECT_EQ(exists(target) ? e2e::read_file(target) : "", before) << "the link's target changed";
 }
 
-// Another way a backup cannot be made: a directory stands at its name.
-TEST(Save, DirectoryAtTheBackupNameGivesNoBackupButSaves)
-{
-    e2e::TempDir dir;
-    std::string path = dir.write("f.bin", letters(100));
-    dir.mkdir("f.bin~");
-    e2e::Session s(options({path}));
-    ASSERT_TRUE(start(s));
-    type_byte(s, 0, "00");
-    s.send("q");
-    ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
-    s.send("y");
-    ASSERT_TRUE(s.wait_text(std::string("Backup not written: ") + strerror(EISDIR)));
-    EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(e2e::read_file(path)[0], '\0');
-}
+INSTANTIATE_TEST_SUITE_P(
+    Save, BackupNotWritten,
+    ::testing::Values(BackupFailure{"symbolic_link", link_elsewhere, ELOOP, false},
+                      BackupFailure{"directory_at_the_name", directory_at_name, EISDIR, true},
+                      BackupFailure{"unwritable_directory", unwritable_directory, EACCES, false},
+                      BackupFailure{"open_fails", fail_backup_open, EACCES, false},
+                      BackupFailure{"write_fails", fail_backup_write, ENOSPC, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Forced write-backs that fail leave their windows dirty and say so once.
 TEST(Save, FailedForcedWriteBackIsReported)
