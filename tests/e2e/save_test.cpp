@@ -407,8 +407,9 @@ TEST_P(BackupNotWritten, ReportedAndTheSaveGoesOn)
     EXPECT_EQ(e2e::read_file(path), expect);
     struct stat st;
     bool backup = lstat((path + "~").c_str(), &st) == 0;
-    if (backup && S_ISREG(st.st_mode))
+    if (backup && S_ISREG(st.st_mode)) {
         EXPECT_NE(e2e::read_file(path + "~"), letters(100)) << "a whole backup was written after all";
+    }
     EXPECT_EQ(exists(target) ? e2e::read_file(target) : "", before) << "the link's target changed";
 }
 
