@@ -33,8 +33,8 @@ test-plain: build
 test-san: deps
 	@cmake -S . -B $(SAN_BUILD) -DVEXA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
-	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		E2E_TIMEOUT_SCALE=$${E2E_TIMEOUT_SCALE:-3} ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (clang): `make fuzz` runs each for FUZZ_SECONDS,
 # `make test` for 20 seconds each.

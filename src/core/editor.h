@@ -75,8 +75,9 @@ struct editor_state {
     std::vector<undo_entry> undo;    // changes, newest last
 };
 
-// The editor's state; static storage, lives for the whole run.
-extern editor_state editor;
+// The editor's state; static storage, lives for the whole run (it is never
+// destroyed, also not at exit).
+extern editor_state &editor;
 
 // -1 unset, 0 off, anything else on.
 extern int use_colors;

@@ -29,12 +29,15 @@ std::string printed(const Session &s)
     return out;
 }
 
+// A session given exactly these arguments, from `dir`: no configuration
+// is added, because the argument list is what is under test.
 e2e::Options in_dir(const TempDir &dir, std::vector<std::string> args)
 {
     e2e::Options o;
     o.args = std::move(args);
     o.cwd = dir.path();
     o.argv0 = "vexa";  // errors name the program exactly as invoked
+    o.user_config = true;
     return o;
 }
 
@@ -50,61 +53,43 @@ const char usage[] =
     "\n"
     "Report bugs at the vexa project's issue tracker.\n";
 
-TEST(CommandLine, EveryOutcomeWithItsOutputAndStatus)
+// Each kind of outcome once, as the real program shows it: which stream
+// the text goes to, the exit status, and the program's name (argv[0] as
+// invoked in errors, its last component elsewhere).  What every argument
+// list means is the option loop's own unit test (tests/unit/options).
+TEST(CommandLine, EachKindOfOutcomeWithItsStreamAndStatus)
 {
     struct Case {
         std::vector<std::string> args;
+        const char *argv0;
         int status;
         std::string out, err;
     };
     const Case cases[] = {
-        {{"-h"}, 0, usage, ""},
-        {{"--help", "f"}, 0, usage, ""},
-        {{"-v"}, 0, "vexa " VEXA_VERSION "\n", ""},
-        {{"-v", "-h"}, 0, "vexa " VEXA_VERSION "\n", ""},
-        {{"-h", "-v"}, 0, usage, ""},
-        {{"f", "--version"}, 0, "vexa " VEXA_VERSION "\n", ""},
-        {{}, 0, "vexa: missing file argument\n", ""},
-        {{"-c", "cfg"}, 0, "vexa: missing file argument\n", ""},
-        {{"-c"}, 1, "", "vexa: option `-c' requires an argument\n"},
-        {{"-c", "-n", "f"}, 1, "", "vexa: option `-c' requires an argument\n"},
-        {{"--config-file"}, 1, "", "vexa: option `--config-file' requires an argument\n"},
-        {{"-x", "f"}, 1, "", "vexa: option `x' not recognized\n"},
-        {{"-n5", "f"}, 1, "", "vexa: option `5' not recognized\n"},
-        {{"-5n", "f"}, 1, "", "vexa: option `-5n' not recognized\n"},
-        {{"-", "f"}, 1, "", "vexa: option `-' not recognized\n"},
-        {{"--", "f"}, 1, "", "vexa: option `--' not recognized\n"},
-        {{"--config-file=cfg", "f"}, 1, "", "vexa: option `--config-file=cfg' not recognized\n"},
-        {{"-no-backup-files", "f"}, 1, "", "vexa: option `o' not recognized\n"},
-        {{"-nc", "cfg", "f"}, 1, "",
+        {{"-h"}, "vexa", 0, usage, ""},
+        {{"f", "--version"}, "vexa", 0, "vexa " VEXA_VERSION "\n", ""},
+        {{}, "/some/dir/vexa", 0, "vexa: missing file argument\n", ""},
+        {{"-c", "cfg"}, "vexa", 0, "vexa: missing file argument\n", ""},
+        {{"-x", "f"}, "./bin/vexa", 1, "", "./bin/vexa: option `x' not recognized\n"},
+        {{"-nc", "cfg", "f"}, "vexa", 1, "",
          "vexa: option `c' requires an argument and can't be put together with other options\n"},
-        {{"-h", "f", "-x"}, 1, "", "vexa: option `x' not recognized\n"},
-        {{"-r", "-h"}, 0, usage, ""},
-        {{"-rx", "f"}, 1, "", "vexa: option `x' not recognized\n"},
-        {{"--read-only=1", "f"}, 1, "", "vexa: option `--read-only=1' not recognized\n"},
     };
     TempDir dir;
     dir.write("f", "data");
     for (const Case &c : cases) {
-        std::string line;
+        std::string line = c.argv0;
         for (const auto &a : c.args)
-            line += a + " ";
+            line += " " + a;
         SCOPED_TRACE(line);
-        Session s(in_dir(dir, c.args));
+        e2e::Options o = in_dir(dir, c.args);
+        o.argv0 = c.argv0;
+        Session s(o);
         EXPECT_EQ(s.wait_exit(), c.status);
         EXPECT_EQ(printed(s), c.out);
         EXPECT_EQ(s.err(), c.err);
+        EXPECT_FALSE(s.altscreen());
+        EXPECT_EQ(e2e::read_file(dir.file("f")), "data");
     }
-}
-
-TEST(CommandLine, ErrorsNameTheProgramAsInvoked)
-{
-    TempDir dir;
-    e2e::Options o = in_dir(dir, {"-x"});
-    o.argv0 = "./bin/vexa";
-    Session s(o);
-    EXPECT_EQ(s.wait_exit(), 1);
-    EXPECT_EQ(s.err(), "./bin/vexa: option `x' not recognized\n");
 }
 
 TEST(CommandLine, OptionsAndTheFileInAnyOrder)

@@ -1,6 +1,8 @@
-// Helpers shared by the editing and saving end-to-end tests: starting the
-// editor on a file, reading byte cells of the panes, answering questions,
-// and telling whether the top line shows the file as modified.
+// The shared test layer of the editor's end-to-end tests: fixture bytes,
+// session options, reading byte cells of the panes and the status lines,
+// answering questions, and telling whether the top line shows the file as
+// modified.  Every session gets an empty configuration from the harness
+// unless a test passes its own -c.
 #pragma once
 
 #include "harness.h"
@@ -21,13 +23,34 @@ constexpr int BPR = 16;
 constexpr int HEX_COL = 13;
 constexpr int TEXT_COL = 63;
 
-// 'A' to 'Z' over and over.
-inline std::string letters(size_t n)
+// 'A' to 'Z' over and over ('a' to 'z' with first = 'a').
+inline std::string letters(size_t n, char first = 'A')
 {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; i++)
-        s[i] = static_cast<char>('A' + i % 26);
+        s[i] = static_cast<char>(first + i % 26);
     return s;
+}
+
+// The text without trailing blanks.
+inline std::string rtrim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// Expands tabs the way the terminal library does (stops every 8 columns).
+inline std::string expand_tabs(const std::string &s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\t')
+            out.append(8 - out.size() % 8, ' ');
+        else
+            out += c;
+    }
+    return out;
 }
 
 inline std::string hex2(char byte)
@@ -37,11 +60,23 @@ inline std::string hex2(char byte)
     return {digits[b >> 4], digits[b & 15]};
 }
 
+// A session with these arguments on an 80-column terminal.
 inline e2e::Options options(std::vector<std::string> args, int rows = 24)
 {
     e2e::Options o;
     o.args = std::move(args);
     o.rows = rows;
+    return o;
+}
+
+// A session started in `dir`, so that files are named shortly ("f").
+inline e2e::Options in_dir(const e2e::TempDir &dir, std::vector<std::string> args, int cols = 80, int rows = 24)
+{
+    e2e::Options o;
+    o.args = std::move(args);
+    o.cols = cols;
+    o.rows = rows;
+    o.cwd = dir.path();
     return o;
 }
 
@@ -92,6 +127,50 @@ inline std::string offset_field(int64_t offset)
     char buf[48];
     snprintf(buf, sizeof buf, " offset: 0x%-8llX", static_cast<unsigned long long>(offset));
     return buf;
+}
+
+// The start of the bottom line: the offset in hexadecimal and in decimal.
+inline std::string offset_line(int64_t offset)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, " offset: 0x%-8llX (%10lld)", static_cast<unsigned long long>(offset),
+             static_cast<long long>(offset));
+    return buf;
+}
+
+// The bottom status line shows the cursor at offset.
+inline bool wait_offset(e2e::Session &s, int64_t offset, e2e::Loc loc = e2e::Loc::current())
+{
+    std::string want = offset_line(offset);
+    return s.wait_until([&] { return s.row(s.rows() - 1).compare(0, want.size(), want) == 0; },
+                        "bottom line \"" + want + "\"", loc);
+}
+
+// The mode letter of the top line ('H' or 'A').
+inline bool wait_mode(e2e::Session &s, char mode, e2e::Loc loc = e2e::Loc::current())
+{
+    return s.wait_row_contains(0, std::string("[") + mode + "]", loc);
+}
+
+// The whole first frame is drawn (the bottom status line comes last) and
+// the editor waits for a key.
+inline bool ready(e2e::Session &s, e2e::Loc loc = e2e::Loc::current())
+{
+    return s.wait_row_contains(s.rows() - 1, " offset: 0x", loc) && s.wait_idle(loc);
+}
+
+// The message a signal that ends the editor leaves on standard error.
+inline std::string signal_message(int sig)
+{
+    return "\nvexa: received signal " + std::to_string(sig) + ", exiting.\n";
+}
+
+// Colour pair 0: the terminal's white on black (or its default colours).
+inline bool no_pair(const e2e::Cell &c)
+{
+    bool fg = c.fg == e2e::color::white || c.fg == e2e::color::term_default;
+    bool bg = c.bg == e2e::color::black || c.bg == e2e::color::term_default;
+    return fg && bg && !c.reverse;
 }
 
 // The l command with its three answers, each ended by Enter once its

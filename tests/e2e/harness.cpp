@@ -154,6 +154,18 @@ std::vector<std::string> child_environment(const Options& options, const std::st
   return env;
 }
 
+// The arguments the program gets: the test's own, behind "-c EMPTY" for a
+// session of the editor that does not choose its configuration itself.
+std::vector<std::string> program_args(const Options& options) {
+  bool own = options.user_config || options.program != VEXA_BINARY ||
+             std::any_of(options.args.begin(), options.args.end(),
+                         [](const std::string& a) { return a == "-c" || a == "--config-file"; });
+  if (own) return options.args;
+  std::vector<std::string> args{"-c", empty_config()};
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  return args;
+}
+
 std::vector<char*> c_strings(std::vector<std::string>& strings) {
   std::vector<char*> out;
   for (std::string& s : strings) out.push_back(s.data());
@@ -275,8 +287,9 @@ Session::Session(Options options)
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 
+  args_ = program_args(options);
   std::vector<std::string> argv_strings{options.argv0.value_or(options.program)};
-  argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
+  argv_strings.insert(argv_strings.end(), args_.begin(), args_.end());
   std::vector<std::string> env_strings = child_environment(options, home_);
   std::vector<char*> argv = c_strings(argv_strings);
   std::vector<char*> envp = c_strings(env_strings);
@@ -751,6 +764,22 @@ std::string TempDir::sparse(std::string_view name, std::uint64_t size) const {
 std::string TempDir::mkdir(std::string_view name) const {
   std::string path = file(name);
   if (::mkdir(path.c_str(), 0755) != 0) ADD_FAILURE() << "mkdir " << path << ": " << std::strerror(errno);
+  return path;
+}
+
+const std::string& empty_config() {
+  static const std::string path = [] {
+    static std::string dir = make_temp_dir("config");
+    if (dir.empty()) return std::string("/nonexistent/empty-config");
+    chmod(dir.c_str(), 0755);  // also readable by a session that changed its user
+    std::string file = dir + "/empty";
+    write_file(file, "");
+    std::atexit([] {
+      unlink((dir + "/empty").c_str());
+      rmdir(dir.c_str());
+    });
+    return file;
+  }();
   return path;
 }
 

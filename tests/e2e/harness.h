@@ -99,9 +99,20 @@ struct Options {
   std::string program = VEXA_BINARY;  // what to execute (a name without "/" is looked up in PATH)
   std::optional<std::string> argv0;   // argv[0]; unset: `program`
   std::chrono::milliseconds timeout{0};  // time-out of every wait; 0: default_timeout()
+  bool user_config = false;  // see below
 };
 // The rest of the environment is the test's own, without LINES and COLUMNS
 // (which would override the terminal size).
+//
+// The configuration.  The editor reads the ~/.vexarc of the user running it
+// (looked up in the password database, not in HOME), so a session of the
+// editor (`program` VEXA_BINARY) gets "-c EMPTY" in front of its arguments,
+// EMPTY being an empty file of the session's own: the tests see the
+// defaults whoever runs them.  It is left out when the arguments already
+// hold "-c" or "--config-file" (the test gives its own file), and when
+// `user_config` is set: tests of the command line itself, whose argument
+// list must stay exactly as written.  A session of another program (a
+// shell, setpriv) that runs the editor passes e2e::empty_config() itself.
 
 // One character cell of the screen.
 struct Cell {
@@ -191,6 +202,7 @@ class Session {
   const std::string& err() const { return err_; }        // standard error (a separate pipe)
 
   const std::string& home() const { return home_; }  // the HOME the program got
+  const std::vector<std::string>& args() const { return args_; }  // arguments after argv[0], as passed
 
  private:
   bool wait_for(const std::function<bool()>& condition, std::string_view what, Loc loc, int look_ms = -1);
@@ -210,6 +222,7 @@ class Session {
 
   std::string term_;
   std::string home_;
+  std::vector<std::string> args_;
   std::optional<std::string> home_dir_;  // our own temporary HOME, removed at the end
   std::chrono::milliseconds timeout_;
   int rows_;
@@ -251,6 +264,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// An empty configuration file, created once per test program and removed
+// at its exit; for sessions that start the editor through another program.
+const std::string& empty_config();
 
 std::string read_file(const std::string& path);  // the file's bytes; "" and a test failure when unreadable
 void write_file(const std::string& path, std::string_view bytes);

@@ -47,13 +47,6 @@ std::string snapshot(const e2e::Session &s)
     return out + "@" + std::to_string(p.row) + "," + std::to_string(p.col);
 }
 
-bool no_pair(const e2e::Cell &c)
-{
-    bool fg = c.fg == color::white || c.fg == color::term_default;
-    bool bg = c.bg == color::black || c.bg == color::term_default;
-    return fg && bg && !c.reverse;
-}
-
 // 21 bytes; at offset 16, five bytes before the end of the file, the first
 // is changed to 0x81 and not saved: 81 02 03 04 05.
 TEST(Inspector, ShowsTheBytesAtTheCursorAndAnyKeyClosesIt)

@@ -3,74 +3,35 @@
 // without being obeyed, its colours; questions answered by one key, the
 // length limits of line answers, numbers too large for 64 bits, and the
 // echo in the status look.
-#include "harness.h"
+#include "editing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using namespace editing;
+
 namespace {
 
 using e2e::Key;
 namespace color = e2e::color;
 
-constexpr int HEX_COL = 13;
-constexpr int TEXT_COL = 63;
-
-std::string letters(size_t n)
-{
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; i++)
-        s[i] = static_cast<char>('A' + i % 26);
-    return s;
-}
-
-std::string offset_line(int64_t offset)
-{
-    char buf[64];
-    snprintf(buf, sizeof buf, " offset: 0x%-8llX (%10lld)", static_cast<unsigned long long>(offset),
-             static_cast<long long>(offset));
-    return buf;
-}
-
-// The bottom status line shows the cursor at offset.
-bool wait_offset(e2e::Session &s, int64_t offset, e2e::Loc loc = e2e::Loc::current())
-{
-    std::string want = offset_line(offset);
-    return s.wait_until([&] { return s.row(s.rows() - 1).compare(0, want.size(), want) == 0; },
-                        "bottom line \"" + want + "\"", loc);
-}
-
-// The mode letter of the top line.
-bool wait_mode(e2e::Session &s, char mode, e2e::Loc loc = e2e::Loc::current())
-{
-    std::string want = std::string("[") + mode + "]";
-    return s.wait_row_contains(0, want, loc);
-}
-
-e2e::Options options(int rows, std::vector<std::string> extra = {})
-{
-    e2e::Options o;
-    o.args = std::move(extra);
-    o.args.push_back("f");
-    o.cols = 80;
-    o.rows = rows;
-    return o;
-}
-
+// The editor on file "f" holding `bytes`, `rows` lines high, with the
+// options `extra` before the file.
 struct Editor {
     e2e::TempDir dir;
     e2e::Session s;
     Editor(int rows, std::string bytes = letters(100), std::vector<std::string> extra = {})
-        : s(with_cwd(options(rows, std::move(extra)), dir, bytes))
+        : s(start_in(dir, bytes, std::move(extra), rows))
     {
     }
-    static e2e::Options with_cwd(e2e::Options o, const e2e::TempDir &dir, const std::string &bytes)
+    static e2e::Options start_in(const e2e::TempDir &dir, const std::string &bytes,
+                                 std::vector<std::string> args, int rows)
     {
         dir.write("f", bytes);
-        o.cwd = dir.path();
-        return o;
+        args.push_back("f");
+        return in_dir(dir, std::move(args), 80, rows);
     }
 };
 
@@ -130,14 +91,6 @@ void expect_help_screen(e2e::Session &s, e2e::Loc loc = e2e::Loc::current())
         return;
     for (int line = 1; line <= s.rows() - 2; line++)
         EXPECT_EQ(s.row_trimmed(line), help_line(line)) << "screen line " << line;
-}
-
-// Colour pair 0: the terminal's white on black (or its default colours).
-bool no_pair(const e2e::Cell &c)
-{
-    bool fg = c.fg == color::white || c.fg == color::term_default;
-    bool bg = c.bg == color::black || c.bg == color::term_default;
-    return fg && bg && !c.reverse;
 }
 
 bool status_pair(const e2e::Cell &c)

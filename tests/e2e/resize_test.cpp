@@ -3,12 +3,14 @@
 // touched, and once the size is back and the editor has repainted, the
 // screen is exactly what it was before. A repaint is seen as a clear of
 // the whole screen in the output.
-#include "harness.h"
+#include "editing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using editing::letters;
 
 namespace {
 
@@ -21,13 +23,6 @@ size_t clears(const e2e::Session& s) {
   for (size_t at = s.output().find(CLEAR); at != std::string::npos; at = s.output().find(CLEAR, at + 1))
     n++;
   return n;
-}
-
-std::string letters(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; i++)
-    s[i] = static_cast<char>('a' + i % 26);
-  return s;
 }
 
 bool wait_clear_after(e2e::Session& s, size_t before) {
@@ -51,7 +46,7 @@ TEST(Resize, ScreenComesBackWhole) {
   for (const ResizeCase& c : cases) {
     SCOPED_TRACE(c.name);
     e2e::TempDir dir;
-    const std::string content = letters(3000);
+    const std::string content = letters(3000, 'a');
     std::string path = dir.write("f.txt", content);
     e2e::Session s({.args = {path, "-n"}});
     ASSERT_TRUE(s.wait_text("Press 'h' for help"));
@@ -93,7 +88,7 @@ TEST(Resize, ScreenComesBackWhole) {
 // answer: the rest of it is typed after the size is back.
 TEST(Resize, NumberAnswerSurvives) {
   e2e::TempDir dir;
-  const std::string content = letters(3000);
+  const std::string content = letters(3000, 'a');
   std::string path = dir.write("f.txt", content);
   e2e::Session s({.args = {path}});
   ASSERT_TRUE(s.wait_text("Press 'h' for help"));

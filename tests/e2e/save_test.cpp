@@ -344,23 +344,27 @@ TEST(Save, BackupOfAPrivateFileIsPrivate)
     EXPECT_EQ(e2e::read_file(path + "~"), letters(100));
 }
 
-// Root ignores directory permissions, so the editor runs as nobody (through
-// setpriv) in a directory it may not write; the file itself is nobody's.
-// The backup cannot be made, and y to the question saves without one.
+// The editor may not write the file's directory, so the backup cannot be
+// made, and y to the question saves without one. Root ignores directory
+// permissions, so as root the editor runs as nobody (through setpriv) on a
+// file of nobody's.
 TEST(Save, UnwritableDirectoryAsksThenSavesWithoutBackup)
 {
     e2e::TempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     std::string sub = dir.mkdir("ro");
     std::string path = dir.write("ro/f.bin", letters(100));
-    const uid_t nobody = 65534;
-    ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+    e2e::Options o = options({path});
+    if (geteuid() == 0) {
+        const uid_t nobody = 65534;
+        ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+        // A copy of the program where nobody may run it, wherever the build is.
+        std::string program = dir.write("vexa", e2e::read_file(VEXA_BINARY), 0755);
+        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+        o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", program, "-c", e2e::empty_config(), path};
+        o.program = "setpriv";
+    }
     ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
-    // A copy of the program where nobody may run it, wherever the build is.
-    std::string program = dir.write("vexa", e2e::read_file(VEXA_BINARY), 0755);
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-    e2e::Options o = options({"--reuid=65534", "--regid=65534", "--clear-groups", program, path});
-    o.program = "setpriv";
     e2e::Session s(o);
     ASSERT_TRUE(start(s));
     type_byte(s, 0, "00");

@@ -1,5 +1,6 @@
 // SIGINT and SIGTERM while the editor is busy or waiting somewhere other
-// than the main loop: a fill of a large range, a save's backup copy, the
+// than the main loop: a fill of a large range (cut short), a save's backup
+// copy, the
 // help screen, a number question with part of an answer typed, and a
 // yes/no question. Each ends with the signal's number as the status, the
 // message on standard error, the terminal restored and the file as it was
@@ -76,58 +77,90 @@ int byte_on_disk(const std::string& path, int64_t offset) {
   return n == 1 ? b : -1;
 }
 
-// Long operations on a 4 GiB sparse file, signalled as soon as the last
-// key is sent:
-// - a fill of the first GiB. It copies the old bytes first and then stores
-//   the new ones; once more than the window budget is dirty the cache
-//   writes windows back on its own, so a window inside the range may hold
-//   its old bytes (0) or the fill byte, and nothing else;
-// - a save, whose backup copy of the whole file comes before any write to
-//   the file itself, so the changed byte never reaches it.
-// Bytes past the fill range and the size never change.
-struct LongCase {
-  const char* name;
-  std::vector<Step> steps;
-  int first_byte;  // -1: 0 or 0x41
-};
+constexpr int64_t MIB = int64_t{1} << 20;
+constexpr int64_t GIB = int64_t{1} << 30;
 
-TEST(Signals, DuringLongOperations) {
-  constexpr int64_t GIB = int64_t{1} << 30;
-  const std::vector<LongCase> cases = {
-      {"fill",
-       {{"l", "Enter start offset: "},
-        {"0\r", "Enter end offset: "},
-        {std::to_string(GIB - 1) + "\r", "Fill with byte: "},
-        {"65\r", ""}},
-       -1},
-      {"save with backup", {{"41", "big*"}, {"s", "(y/n)?"}, {"y", "(y/n)?"}}, 0},
+// The l command filling [0, end] with 0x41, ended by the Enter that starts
+// the fill.
+std::vector<Step> fill_steps(int64_t end) {
+  return {{"l", "Enter start offset: "},
+          {"0\r", "Enter end offset: "},
+          {std::to_string(end) + "\r", "Fill with byte: "},
+          {"65\r", ""}};
+}
+
+// A fill of a range larger than the window budget forces the windows it has
+// filled out to the file as it goes, in order, and keeps less than 2 MiB of
+// them in memory; what was in memory is lost when the process ends. So 4 MiB
+// below the end of the range, a fill that ran to its end has left the fill
+// byte on disk, and a fill cut short by the signal has not. The first case
+// is that control: the whole fill of a smaller range, then quitting without
+// saving. In every case each byte holds its old value (0) or the fill byte,
+// and the bytes past the range and the size never change.
+TEST(Signals, DuringAFillCutItShort) {
+  struct FillCase {
+    const char* name;
+    int64_t end;  // last offset of the range
+    int sig;      // 0: the fill runs to its end, then q and n
   };
-  for (const LongCase& c : cases) {
-    for (int sig : {SIGINT, SIGTERM}) {
-      SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(sig));
-      e2e::TempDir dir;
-      std::string path = dir.sparse("big", 4 * GIB);
-      e2e::Session s({.args = {path}});
-      ASSERT_TRUE(s.wait_text("Press 'h' for help"));
-      run_steps(s, c.steps);
-      s.signal(sig);
-      EXPECT_EQ(s.wait_exit(), sig);
-      EXPECT_EQ(s.err(), message(sig));
-      EXPECT_FALSE(s.altscreen());
-      struct stat st;
-      ASSERT_EQ(stat(path.c_str(), &st), 0);
-      EXPECT_EQ(st.st_size, 4 * GIB);
-      int b = byte_on_disk(path, 0);
-      if (c.first_byte >= 0) {
-        EXPECT_EQ(b, c.first_byte);
-      }
-      for (int64_t at : {int64_t{0}, int64_t{8192}, GIB / 2, GIB - 1}) {
-        b = byte_on_disk(path, at);
-        EXPECT_TRUE(b == 0 || b == 0x41) << "offset " << at << " holds " << b;
-      }
-      for (int64_t at : {GIB, 2 * GIB, 4 * GIB - 1})
-        EXPECT_EQ(byte_on_disk(path, at), 0) << "offset " << at;
+  const FillCase cases[] = {
+      {"whole fill, no signal", 16 * MIB - 1, 0},
+      {"SIGINT", GIB - 1, SIGINT},
+      {"SIGTERM", GIB - 1, SIGTERM},
+  };
+  for (const FillCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir dir;
+    const int64_t size = 2 * GIB;
+    std::string path = dir.sparse("big", static_cast<uint64_t>(size));
+    e2e::Session s({.args = {path}});
+    ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+    run_steps(s, fill_steps(c.end));
+    if (c.sig != 0) {
+      s.signal(c.sig);  // as soon as the fill has its last answer
+      EXPECT_EQ(s.wait_exit(), c.sig);
+      EXPECT_EQ(s.err(), message(c.sig));
+    } else {
+      ASSERT_TRUE(s.wait_text("big*"));
+      ASSERT_TRUE(s.wait_row_contains(1, "00000000:    41 41"));
+      s.send("q");
+      ASSERT_TRUE(s.wait_text("(y/n/c)?"));
+      s.send("n");
+      EXPECT_EQ(s.wait_exit(), 0);
     }
+    EXPECT_FALSE(s.altscreen());
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+    const int64_t probe = c.end + 1 - 4 * MIB;
+    EXPECT_EQ(byte_on_disk(path, probe), c.sig != 0 ? 0 : 0x41) << "offset " << probe;
+    for (int64_t at : {int64_t{0}, int64_t{8192}, c.end / 2, c.end}) {
+      int b = byte_on_disk(path, at);
+      EXPECT_TRUE(b == 0 || b == 0x41) << "offset " << at << " holds " << b;
+    }
+    for (int64_t at : {c.end + 1, size - 1}) EXPECT_EQ(byte_on_disk(path, at), 0) << "offset " << at;
+  }
+}
+
+// A save's backup copy of the whole file comes before any write to the
+// file itself, so a signal during the copy leaves the file as it was.
+TEST(Signals, DuringTheBackupCopyOfASave) {
+  constexpr int64_t size = 4 * GIB;
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    e2e::TempDir dir;
+    std::string path = dir.sparse("big", static_cast<uint64_t>(size));
+    e2e::Session s({.args = {path}});
+    ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+    run_steps(s, {{"41", "big*"}, {"s", "(y/n)?"}, {"y", "(y/n)?"}});
+    s.signal(sig);
+    EXPECT_EQ(s.wait_exit(), sig);
+    EXPECT_EQ(s.err(), message(sig));
+    EXPECT_FALSE(s.altscreen());
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+    for (int64_t at : {int64_t{0}, GIB, size - 1}) EXPECT_EQ(byte_on_disk(path, at), 0) << "offset " << at;
   }
 }
 

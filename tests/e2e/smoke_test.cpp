@@ -1,5 +1,5 @@
 // First end-to-end check of the editor itself: it opens a small file, shows
-// its screen, quits on q, and prints its plain-terminal messages.
+// its screen and quits on q.
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +23,6 @@ TEST(Smoke, OpensAFileAndQuits) {
   EXPECT_EQ(s.wait_exit(), 0);
   EXPECT_FALSE(s.altscreen());  // the terminal was restored
   EXPECT_EQ(e2e::read_file(path), "Hello, vexa!\n");
-}
-
-TEST(Smoke, WithoutAFileItOnlyPrints) {
-  e2e::Session s({.argv0 = "/some/dir/vexa"});
-  EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(s.output(), "vexa: missing file argument\r\n");
-  EXPECT_EQ(s.err(), "");
 }
 
 }  // namespace

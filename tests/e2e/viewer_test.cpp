@@ -1,7 +1,7 @@
 // The viewer on a real terminal: status lines, pane layout, byte rendering,
 // cursor mark, colours and monochrome, quitting, signals and every start-up
 // failure.
-#include "harness.h"
+#include "editing.h"
 
 #include <gtest/gtest.h>
 
@@ -13,45 +13,9 @@ using e2e::Key;
 using e2e::Session;
 using e2e::TempDir;
 namespace color = e2e::color;
+using namespace editing;
 
 namespace {
-
-// Expands tabs the way the terminal library does (stops every 8 columns).
-std::string expand_tabs(const std::string &s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c == '\t')
-            out.append(8 - out.size() % 8, ' ');
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string rtrim(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
-// A session on file `name` in `dir`, started from `dir` so the path is short.
-e2e::Options opts(const TempDir &dir, std::vector<std::string> args, int cols = 80, int rows = 24)
-{
-    e2e::Options o;
-    o.args = std::move(args);
-    o.cols = cols;
-    o.rows = rows;
-    o.cwd = dir.path();
-    return o;
-}
-
-// The bottom status line is the last thing a frame draws.
-bool ready(Session &s)
-{
-    return s.wait_row_contains(s.rows() - 1, " offset: 0x") && s.wait_idle();
-}
 
 bool is_pair(const Cell &c, int fg, int bg)
 {
@@ -70,7 +34,7 @@ TEST(Viewer, StatusLinesAt80x24)
 {
     TempDir dir;
     dir.write("f", "vexa\x01 demo" + std::string(400, 'x'));
-    Session s(opts(dir, {"f"}));
+    Session s(in_dir(dir, {"f"}));
     ASSERT_TRUE(ready(s));
     std::string top = " File: f   size = 410 bytes    0%  [H]";
     top.resize(61, ' ');
@@ -102,7 +66,7 @@ TEST(Viewer, StatusLinesAt84x30InMonochrome)
 {
     TempDir dir;
     dir.write("f", std::string(2000, 'Z'));
-    Session s(opts(dir, {"-d", "f"}, 84, 30));
+    Session s(in_dir(dir, {"-d", "f"}, 84, 30));
     ASSERT_TRUE(ready(s));
     std::string top = " File: f   size = 2000 bytes    0%  [H]";
     top.resize(65, ' ');
@@ -135,7 +99,7 @@ TEST(Viewer, PaneLayoutFollowsTheWidth)
         SCOPED_TRACE(c.cols);
         TempDir dir;
         dir.write("f", all_bytes());
-        Session s(opts(dir, {"f"}, c.cols, c.rows));
+        Session s(in_dir(dir, {"f"}, c.cols, c.rows));
         ASSERT_TRUE(ready(s));
         int b = c.bytes_per_row;
         int text_col = c.cols - b - 1;
@@ -163,7 +127,7 @@ TEST(Viewer, EveryByteClassInTheCharacterPane)
 {
     TempDir dir;
     dir.write("f", all_bytes());
-    Session s(opts(dir, {"f"}));
+    Session s(in_dir(dir, {"f"}));
     ASSERT_TRUE(ready(s));
     // Offset v is on screen row 1 + v / 16, column 63 + v % 16.
     for (int v = 0; v < 256; v++) {
@@ -182,7 +146,7 @@ TEST(Viewer, ShortFileLeavesRowsBlankInThePaneColours)
 {
     TempDir dir;
     dir.write("f", "0123456789");
-    Session s(opts(dir, {"f"}, 80, 8));
+    Session s(in_dir(dir, {"f"}, 80, 8));
     ASSERT_TRUE(ready(s));
     std::string row1 = "00000000:    30 31 32 33 34 35 36 37 38 39";
     row1.resize(63, ' ');
@@ -203,7 +167,7 @@ TEST(Viewer, FileSizeAMultipleOfTheRowEndsWithAnEmptyRow)
 {
     TempDir dir;
     dir.write("f", std::string(352, 'a'));
-    Session s(opts(dir, {"f"}));
+    Session s(in_dir(dir, {"f"}));
     ASSERT_TRUE(ready(s));
     s.key(Key::End);
     ASSERT_TRUE(s.wait_row(22, "00000160:"));
@@ -219,7 +183,7 @@ TEST(Viewer, CursorMarkInColourAndMonochrome)
     TempDir dir;
     dir.write("f", "ABCDEFGH");
     {
-        Session s(opts(dir, {"f"}));
+        Session s(in_dir(dir, {"f"}));
         ASSERT_TRUE(ready(s));
         EXPECT_TRUE(is_pair(s.cell(1, 13), color::green, color::black));
         EXPECT_TRUE(is_pair(s.cell(1, 14), color::white, color::blue));
@@ -236,7 +200,7 @@ TEST(Viewer, CursorMarkInColourAndMonochrome)
         EXPECT_EQ(s.cursor(), (e2e::Pos{1, 63}));
     }
     {
-        Session s(opts(dir, {"-d", "f"}));
+        Session s(in_dir(dir, {"-d", "f"}));
         ASSERT_TRUE(ready(s));
         EXPECT_TRUE(s.cell(0, 0).reverse && s.cell(0, 79).reverse);
         EXPECT_TRUE(s.cell(23, 0).reverse && s.cell(23, 79).reverse);
@@ -258,7 +222,7 @@ TEST(Viewer, TerminalWithoutColoursGetsTheMonochromeDisplay)
 {
     TempDir dir;
     dir.write("f", "ABCDEFGH");
-    e2e::Options o = opts(dir, {"f"});
+    e2e::Options o = in_dir(dir, {"f"});
     o.term = "vt100";
     Session s(o);
     ASSERT_TRUE(ready(s));
@@ -273,7 +237,7 @@ TEST(Viewer, SixtyFourBitOffsetsOnScreen)
 {
     TempDir dir;
     dir.sparse("big", 5ull << 30);
-    Session s(opts(dir, {"big"}));
+    Session s(in_dir(dir, {"big"}));
     ASSERT_TRUE(ready(s));
     s.key(Key::End);
     ASSERT_TRUE(s.wait_row_contains(23, "offset: 0x13FFFFFFF (5368709119)"));
@@ -288,7 +252,7 @@ TEST(Viewer, QuitRestoresTheTerminalAndPrintsANewline)
 {
     TempDir dir;
     auto path = dir.write("f", "hello");
-    Session s(opts(dir, {"f"}));
+    Session s(in_dir(dir, {"f"}));
     ASSERT_TRUE(ready(s));
     EXPECT_TRUE(s.altscreen());
     s.send("Q");
@@ -304,7 +268,7 @@ TEST(Viewer, SignalsEndWithTheirNumberAndRestoreTheTerminal)
         SCOPED_TRACE(sig);
         TempDir dir;
         auto path = dir.write("f", "precious bytes");
-        Session s(opts(dir, {"f"}));
+        Session s(in_dir(dir, {"f"}));
         ASSERT_TRUE(ready(s));
         s.key(Key::Down);
         s.signal(sig);
@@ -324,29 +288,25 @@ TEST(Viewer, StartUpFailures)
         std::vector<std::string> args;
         int status;
         std::string err;
-        std::string out;
     };
     const Case cases[] = {
-        {{}, 0, "", "vexa: missing file argument\r\n"},
-        {{"missing"}, 1, "vexa: open: No such file or directory\n", ""},
-        {{"adir"}, 1, "vexa: open: Is a directory\n", ""},
-        {{"empty"}, 0, "vexa: file size of `empty' is 0\n", ""},
+        {{"missing"}, 1, "vexa: open: No such file or directory\n"},
+        {{"adir"}, 1, "vexa: open: Is a directory\n"},
+        {{"empty"}, 0, "vexa: file size of `empty' is 0\n"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
-        Session s(opts(dir, c.args));
+        SCOPED_TRACE(c.args[0]);
+        Session s(in_dir(dir, c.args));
         EXPECT_EQ(s.wait_exit(), c.status);
         EXPECT_EQ(s.err(), c.err);
-        if (!c.out.empty()) {
-            EXPECT_NE(s.output().find(c.out), std::string::npos) << s.output();
-        }
+        EXPECT_FALSE(s.altscreen());
     }
 }
 
 TEST(Viewer, ProgramNameIsTheLastComponentOfArgv0)
 {
     TempDir dir;
-    e2e::Options o = opts(dir, {"missing"});
+    e2e::Options o = in_dir(dir, {"missing"});
     o.argv0 = "/usr/local/bin/hexed";
     Session s(o);
     EXPECT_EQ(s.wait_exit(), 1);
@@ -359,12 +319,12 @@ TEST(Viewer, TinyTerminalIsRefused)
     auto path = dir.write("f", "abc");
     for (auto [cols, rows] : {std::pair{21, 10}, std::pair{80, 2}}) {
         SCOPED_TRACE(cols);
-        Session s(opts(dir, {"f"}, cols, rows));
+        Session s(in_dir(dir, {"f"}, cols, rows));
         EXPECT_EQ(s.wait_exit(), 1);
         EXPECT_EQ(s.err(), "vexa: terminal too small (need at least 22 columns and 3 lines)\n");
         EXPECT_FALSE(s.altscreen());
     }
-    Session s(opts(dir, {"f"}, 22, 3));
+    Session s(in_dir(dir, {"f"}, 22, 3));
     ASSERT_TRUE(ready(s));
     EXPECT_EQ(s.row_trimmed(1), "00000000:    61 62 ab");
     s.send("q");

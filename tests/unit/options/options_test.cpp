@@ -154,6 +154,18 @@ TEST_F(OptionsTest, CommandLineErrors)
         {{"-no-backup-files"}, "option `o' not recognized"},
         {{"-h", "file", "-x"}, "option `x' not recognized"},
         {{"-v", "-n", "-c"}, "option `-c' requires an argument"},
+        // The same errors with a file operand after them.
+        {{"--config-file"}, "option `--config-file' requires an argument"},
+        {{"-x", "f"}, "option `x' not recognized"},
+        {{"-n5", "f"}, "option `5' not recognized"},
+        {{"-5n", "f"}, "option `-5n' not recognized"},
+        {{"-", "f"}, "option `-' not recognized"},
+        {{"--", "f"}, "option `--' not recognized"},
+        {{"--config-file=cfg", "f"}, "option `--config-file=cfg' not recognized"},
+        {{"-no-backup-files", "f"}, "option `o' not recognized"},
+        {{"-nc", "cfg", "f"}, "option `c' REQ"},
+        {{"-rx", "f"}, "option `x' not recognized"},
+        {{"--read-only=1", "f"}, "option `--read-only=1' not recognized"},
     };
     for (const error_case &c : cases) {
         args a(c.argv);
@@ -196,6 +208,9 @@ TEST_F(OptionsTest, HelpVersionAndMissingOperandOnStdout)
         {{"-v"}, "vexa " VEXA_VERSION "\n"},
         {{"--version"}, "vexa " VEXA_VERSION "\n"},
         {{"-v", "-h"}, "vexa " VEXA_VERSION "\n"},
+        {{"-h", "-v"}, usage_text},
+        {{"f", "--version"}, "vexa " VEXA_VERSION "\n"},
+        {{"-r", "-h"}, usage_text},
     };
     for (const output_case &c : cases) {
         args a(c.argv);
