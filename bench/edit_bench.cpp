@@ -4,8 +4,9 @@
 //     undo store, undo entry, window-by-window stores), and the undo of that
 //     fill, each beside dd writing as many zero bytes into the file;
 //   - save with backup of a 1 GiB file with one changed byte, as s then y
-//     does it, beside cp copying the file, and beside cp followed by a flush
-//     of the copy (the save flushes too);
+//     does it, beside cp --sparse=auto FILE FILE~, and beside that cp
+//     followed by sync FILE~ (the save flushes too); both start with the
+//     file clean in the page cache and no FILE~;
 //   - save with backup of a 64 GiB sparse file holding 1 MiB of data, one
 //     byte changed, beside the same save of a 1 MiB file, with the blocks
 //     the backup takes against the file's, and the peak resident memory of
@@ -124,20 +125,6 @@ double timed_save(benchmark::State &state, int64_t offset, uint8_t value)
     return t;
 }
 
-// Seconds to flush path to disk.
-double flush_file(const std::string &path)
-{
-    double t0 = bench_now();
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0 || fsync(fd) != 0) {
-        perror(path.c_str());
-        bench_cleanup();
-        exit(1);
-    }
-    close(fd);
-    return bench_now() - t0;
-}
-
 void register_pairs(const std::string &dir, int runs)
 {
     const std::string fill_path = dir + "/fill.bin";
@@ -158,18 +145,18 @@ void register_pairs(const std::string &dir, int runs)
     });
 
     const std::string save_path = dir + "/save.bin";
-    const std::string copy_path = dir + "/copy.bin";
+    const std::string backup_path = save_path + "~";
     bench_register_pair("save", runs, [=](benchmark::State &state) {
         static int round = 0;
-        double cp = bench_run({"cp", save_path, copy_path});
+        double cp = bench_run({"cp", "--sparse=auto", save_path, backup_path});
         state.counters["ref"] = cp;
-        state.counters["ref_flushed"] = cp + flush_file(copy_path);
-        unlink(copy_path.c_str());
+        state.counters["ref_flushed"] = cp + bench_run({"sync", backup_path});
+        unlink(backup_path.c_str());
         sync();
         open_edited(save_path, SAVE_SIZE);
         double t = timed_save(state, 123456789, static_cast<uint8_t>(round++));
         close_edited();
-        unlink((save_path + "~").c_str());
+        unlink(backup_path.c_str());
         sync();
         return t;
     });
@@ -217,7 +204,7 @@ int main(int argc, char **argv)
     }
 
     std::string dir = bench_scratch_dir("edit");
-    for (const char *name : {"fill.bin", "save.bin", "copy.bin", "save.bin~", "sparse.bin", "sparse.bin~",
+    for (const char *name : {"fill.bin", "save.bin", "save.bin~", "sparse.bin", "sparse.bin~",
                              "small.bin", "small.bin~", "sparse.bin.data"})
         bench_remove_later(dir + "/" + name);
     printf("edit_bench: fill of 1 GiB and save with backup of 1 GiB in %s\n", dir.c_str());
@@ -247,8 +234,8 @@ int main(int argc, char **argv)
         bench_figure("undo_fill_1GiB", undo, "s", ref, "-");
     }
     if (results.count("save")) {
-        report("save_1GiB_backup", "save 1 GiB with backup", results.at("save"), "ref", "cp");
-        report("save_1GiB_backup_vs_flushed_cp", "", results.at("save"), "ref_flushed", "cp and flush of the copy",
+        report("save_1GiB_backup", "save 1 GiB with backup", results.at("save"), "ref", "cp --sparse=auto");
+        report("save_1GiB_backup_vs_flushed_cp", "", results.at("save"), "ref_flushed", "cp, then sync FILE~",
                "ratio<=1.1");
     }
     if (results.count("sparse")) {

@@ -4,7 +4,8 @@
 // copy_file_range, and a region where the kernel cannot (another
 // filesystem, no such call, a zero count) is finished with reads and writes
 // of large blocks. The copy is first given the file's size, so the holes
-// that are skipped stay holes.
+// that are skipped stay holes. The disk starts writing each copied block
+// at once, so the flush that follows the copy has little left to wait for.
 #include "filemap/copy.h"
 #include "core/alloc.h"
 #include "core/work.h"
@@ -26,6 +27,20 @@ namespace {
 
 constexpr int64_t RW_BLOCK = 1 << 20;       // one read/write buffer
 constexpr int64_t KERNEL_STEP = 8 << 20;    // one copy_file_range call
+
+// Starts writing [at, at + len) of out to disk without waiting for it. Only
+// a head start: the caller's flush still waits for every block, and reports
+// any error, so a failure here is ignored.
+void start_writeback(int out, int64_t at, int64_t len)
+{
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    sync_file_range(out, at, len, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)out;
+    (void)at;
+    (void)len;
+#endif
+}
 
 bool clone_whole(int in, int out)
 {
@@ -79,6 +94,7 @@ int64_t kernel_copy(int in, int out, int64_t at, int64_t end, int64_t size)
             return -1;
         if (r == 0)
             return at;
+        start_writeback(out, at, r);
         at += r;
     }
 #else
@@ -105,6 +121,7 @@ int rw_copy(int in, int out, int64_t at, int64_t end, int64_t size, uint8_t *buf
         }
         if (write_fully(out, buf, got, at) < 0)
             return -1;
+        start_writeback(out, at, got);
         at += got;
     }
     return 0;
