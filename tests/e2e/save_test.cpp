@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -441,6 +442,82 @@ TEST(Save, FileThatChangedSizeIsNotSaved)
     }
 }
 
+// A save slow enough to be watched (every read and write of the file waits
+// 50 ms; the kernel copy is refused, so the backup is read and written in
+// 16 blocks of 1 MiB, and 24 windows are written back): the bottom line
+// shows the backup's progress, then the save's, each percentage never
+// going down, and then "Saved".
+TEST(Save, SlowSaveShowsItsProgress)
+{
+    constexpr int64_t WS = 8192;
+    constexpr int WINDOWS = 24;
+    e2e::TempDir dir;
+    const std::string old = letters(16 * MIB);
+    std::string path = dir.write("f.bin", old);
+    e2e::Options o = options({path});
+    o.env = fault_env("copy_file_range,slow");
+    e2e::Session s(o);
+    ASSERT_TRUE(start(s));
+    std::string now = old;
+    for (int w = 0; w < WINDOWS; w++) {
+        int64_t at = w * 4 * WS + 7;
+        s.send("j");
+        ASSERT_TRUE(s.wait_text("Enter offset"));
+        s.send(std::to_string(at) + "\r");
+        ASSERT_TRUE(s.wait_text(offset_field(at)));
+        s.send("00");
+        ASSERT_TRUE(s.wait_text(offset_field(at + 1)));
+        now[static_cast<size_t>(at)] = '\0';
+    }
+    save(s);
+    const std::regex shown("(Writing backup|Saving)\\.\\.\\. ([0-9]+)%");
+    std::vector<std::pair<std::string, int>> seen;  // each new figure once
+    ASSERT_TRUE(s.wait_until(
+        [&] {
+            std::string bottom = s.row(s.rows() - 1);
+            std::smatch m;
+            if (std::regex_search(bottom, m, shown)) {
+                std::pair<std::string, int> now_shown{m[1], std::stoi(m[2])};
+                if (seen.empty() || seen.back() != now_shown)
+                    seen.push_back(now_shown);
+            }
+            return bottom.find("Saved") != std::string::npos;
+        },
+        "progress, then Saved"));
+    std::string all;
+    for (const auto &[what, percent] : seen)
+        all += what + " " + std::to_string(percent) + "%; ";
+    SCOPED_TRACE(all);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().first, "Writing backup");
+    EXPECT_EQ(seen.back().first, "Saving");
+    for (size_t i = 1; i < seen.size(); i++) {
+        EXPECT_TRUE(seen[i].first == "Saving" || seen[i - 1].first == "Writing backup");
+        if (seen[i].first == seen[i - 1].first) {
+            EXPECT_GE(seen[i].second, seen[i - 1].second);
+        }
+    }
+    for (const auto &[what, percent] : seen) {
+        EXPECT_LE(percent, 100);
+    }
+    EXPECT_TRUE(wait_modified(s, path, false));
+    EXPECT_TRUE(e2e::read_file(path + "~") == old);
+    EXPECT_TRUE(e2e::read_file(path) == now);
+    s.send("q");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// The editor on path with an empty configuration, started by a shell
+// that first limits the size of files it may write to limit bytes.
+e2e::Options under_size_limit(int64_t limit, const std::string &path)
+{
+    // ulimit -f counts 512-byte blocks in a POSIX shell.
+    std::string script = "ulimit -f " + std::to_string(limit / 512) + " && exec \"$0\" -c \"$2\" \"$1\"";
+    e2e::Options o = options({"-c", script, VEXA_BINARY, path, e2e::empty_config()});
+    o.program = "/bin/sh";
+    return o;
+}
+
 // Under a file-size limit below the file's size the editor is not killed:
 // the backup cannot be written (the question says why), and the save
 // without it fails with the same reason; the change stays.
@@ -448,9 +525,7 @@ TEST(Save, FileSizeLimitIsReportedNotFatal)
 {
     e2e::TempDir dir;
     std::string path = dir.write("f.bin", letters(100000));
-    // ulimit -f counts 512-byte blocks in a POSIX shell: a limit of 16 KiB.
-    e2e::Options o = options({"-c", "ulimit -f 32 && exec \"$0\" \"$1\"", VEXA_BINARY, path});
-    o.program = "/bin/sh";
+    e2e::Options o = under_size_limit(16 * 1024, path);
     e2e::Session s(o);
     ASSERT_TRUE(start(s));
     s.send("j");
@@ -471,6 +546,40 @@ TEST(Save, FileSizeLimitIsReportedNotFatal)
     s.send("n");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_TRUE(e2e::read_file(path) == letters(100000));
+}
+
+// A forced write-back past the file-size limit fails with "File too
+// large" instead of killing the editor: the fill that forced it is taken
+// back, the change made before it stays in the editor, and the bytes past
+// the limit are untouched on disk. The 3 MiB fill (old bytes in the undo
+// store's temporary file, below the limit) dirties more windows than the
+// cache holds, so windows are written back on their own.
+TEST(Save, ForcedWriteBackPastTheSizeLimitIsReported)
+{
+    e2e::TempDir dir;
+    const std::string content = letters(8 * MIB);
+    std::string path = dir.write("f.bin", content);
+    e2e::Session s(under_size_limit(4 * MIB, path));
+    ASSERT_TRUE(start(s));
+    type_byte(s, 0, "00");
+    fill(s, "0x500000", "0x7fffff", "1");
+    ASSERT_TRUE(s.wait_text(std::string("Write-back failed: ") + strerror(EFBIG)));
+    EXPECT_TRUE(s.running());
+    ASSERT_TRUE(s.wait_text_gone("Write-back failed"));
+    EXPECT_TRUE(wait_hex(s, 0, 0, "00"));
+    EXPECT_TRUE(wait_modified(s, path, true));
+    const size_t limit = 4 * MIB;
+    EXPECT_TRUE(e2e::read_file(path).substr(limit) == content.substr(limit));
+    s.send("j");
+    ASSERT_TRUE(s.wait_text("Enter offset"));
+    s.send("0x500000\r");
+    ASSERT_TRUE(s.wait_text(offset_field(0x500000)));
+    EXPECT_TRUE(s.wait_text("47 48 49 4A 4B 4C"));  // 0x500000 % 26 == 6: 'G'...
+    s.send("q");
+    ASSERT_TRUE(s.wait_text("Save (y/n/c)?"));  // the change at 0 may be in the file already
+    s.send("n");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_TRUE(e2e::read_file(path).substr(limit) == content.substr(limit));
 }
 
 // A forced write-back that fails stops the fill, which puts its range back,

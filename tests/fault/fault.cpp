@@ -21,6 +21,9 @@
 //   clone        every FICLONE ioctl fails with EOPNOTSUPP
 //   rename       every rename fails with EIO
 //   fchown       every fchown fails with EIO
+//   slow         every pread, pwrite and copy_file_range on a regular file
+//                waits 50 ms and then goes through (or meets the other
+//                faults), so that long work can be watched
 // A backup here is any file whose name ends in "~", a temporary file named
 // "FILE~.XXXXXX", or an unnamed (O_TMPFILE) file; backup-write also fails
 // copy_file_range and clone into one, backup-open also an O_TMPFILE open.
@@ -51,6 +54,7 @@
 #endif
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -141,6 +145,16 @@ bool backup_fd(int fd)
     bool unnamed = slash && slash[1] == '#' && static_cast<size_t>(n) > dn &&
                    strcmp(path + n - dn, deleted) == 0;
     return unnamed || backup_name(path, static_cast<size_t>(n));
+}
+
+// The "slow" fault: a pause before a call on a regular file.
+void maybe_slow(int fd)
+{
+    if (fault_on("slow") && regular_file(fd)) {
+        struct timespec pause = {0, 50 * 1000 * 1000};
+        while (nanosleep(&pause, &pause) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 bool backup_write_fails(int fd)
@@ -270,6 +284,7 @@ extern "C" {
 
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t at)
 {
+    maybe_slow(fd);
     if (backup_write_fails(fd) || (!backup_fd(fd) && fault_on("pwrite", &pwrite_calls))) {
         errno = ENOSPC;
         return -1;
@@ -279,6 +294,7 @@ ssize_t pwrite(int fd, const void *buf, size_t n, off_t at)
 
 ssize_t pwrite64(int fd, const void *buf, size_t n, off_t at)
 {
+    maybe_slow(fd);
     if (backup_write_fails(fd) || (!backup_fd(fd) && fault_on("pwrite", &pwrite_calls))) {
         errno = ENOSPC;
         return -1;
@@ -391,6 +407,7 @@ int lstat64(const char *path, struct stat64 *st)
 
 ssize_t pread(int fd, void *buf, size_t n, off_t at)
 {
+    maybe_slow(fd);
     if (int err = fault_errno("pread", EIO, &pread_calls))
         return fail(err);
     return next<ssize_t (*)(int, void *, size_t, off_t)>("pread")(fd, buf, n, at);
@@ -398,6 +415,7 @@ ssize_t pread(int fd, void *buf, size_t n, off_t at)
 
 ssize_t pread64(int fd, void *buf, size_t n, off_t at)
 {
+    maybe_slow(fd);
     if (int err = fault_errno("pread", EIO, &pread_calls))
         return fail(err);
     return next<ssize_t (*)(int, void *, size_t, off_t)>("pread64")(fd, buf, n, at);
@@ -405,6 +423,7 @@ ssize_t pread64(int fd, void *buf, size_t n, off_t at)
 
 ssize_t copy_file_range(int in, off_t *in_at, int out, off_t *out_at, size_t n, unsigned flags)
 {
+    maybe_slow(out);
     if (backup_write_fails(out))
         return fail(ENOSPC);
     if (int err = fault_errno("copy_file_range", EXDEV, &copy_calls))
