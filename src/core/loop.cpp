@@ -125,17 +125,20 @@ void follow_new_size()
 // for the next key. A key ends any standing result message.
 int wait_key()
 {
-    int key = signal_take_resize() ? K_NONE : input_wait_key();
+    int key = signal_resize_pending() ? K_NONE : input_wait_key();
     if (key != K_NONE)
         clear_result();
     return key;
 }
 
-// Takes a new terminal size. False while the terminal is too small to
+// Takes a new terminal size, or a size change at all. False while the terminal is too small to
 // work in: it then says so, and keys are ignored until it grows again.
 bool size_ok()
 {
-    signal_take_resize();
+    // A change and a change back may come as one signal with no change of
+    // size; the terminal may have lost what it showed all the same.
+    if (signal_take_resize())
+        layout_mark_stale();
     terminal_follow_size();
     if (terminal_too_small()) {
         terminal_show_too_small();

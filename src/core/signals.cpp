@@ -13,7 +13,8 @@
 // SIGCONT after a stop that was not ours (SIGSTOP) does the same.
 //
 // SIGWINCH only notes that the terminal changed size and ends a blocked
-// read, so that whoever waits for a key follows the new size at once.
+// read, so that whoever waits for a key follows the new size at once; a
+// few ticks of the timer end a read that began just after it.
 //
 // SIGHUP and SIGQUIT end the process as they always do, after the
 // terminal has been restored.
@@ -102,16 +103,28 @@ void on_signal(int sig)
 // A tick only interrupts whatever read is blocked, so that the program
 // reaches its next check; after two seconds without one, the process is
 // ended from here, with async-signal-safe calls only.
+// Ticks still owed to a size change, and how many it gets: a read that
+// began just after the change would otherwise wait for the next key
+// before the new size is followed.
+volatile sig_atomic_t resize_ticks = 0;
+constexpr int RESIZE_TICKS = 3;
+
 void on_alarm(int)
 {
     ticks = ticks + 1;
     if (pending && ticks >= GIVE_UP_TICKS)
         exit_from_handler(pending);
+    if (resize_ticks > 0)
+        resize_ticks = resize_ticks - 1;
+    if (!pending && !stop_pending && resize_ticks == 0)
+        set_ticking(false);
 }
 
 void on_resize(int)
 {
     resized = 1;
+    resize_ticks = RESIZE_TICKS;
+    set_ticking(true);
 }
 
 // Stops the process by the default action of SIGTSTP, which this handler

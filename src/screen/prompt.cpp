@@ -75,11 +75,16 @@ bool edit_line(const char *question, std::string &answer, int max)
 {
     answer.clear();
     for (;;) {
+        terminal_follow_size();  // after a size change, painted at the new width
         paint_bottom_line(shown_line(question, answer), true);
         int key = input_wait_key();
-        if (key == K_NONE)
-            terminal_follow_size();  // a size change: painted again at the new width
-        else if (key == '\r' || key == '\n') {
+        if (key == K_NONE) {
+            // Maybe a size change, maybe one and back: the whole screen
+            // goes again with the next paint.
+            clearok(curscr, TRUE);
+            continue;
+        }
+        if (key == '\r' || key == '\n') {
             // The cursor leaves the answer, as after a typed line: the work
             // the answer starts shows that it was taken.
             wmove(stdscr, LINES - 1, 0);
@@ -130,11 +135,14 @@ int prompt_number(const char *question, int64_t *where)
 int prompt_key(const char *question)
 {
     int key;
-    do {
+    for (;;) {
         terminal_follow_size();
         paint_bottom_line(question, false);
         key = input_wait_key();  // the save questions ask until they get an answer
-    } while (key == K_NONE);
+        if (key != K_NONE)
+            break;
+        clearok(curscr, TRUE);  // as in edit_line
+    }
     if (key >= 0 && key < 256)
         return tolower(key);
     return key;

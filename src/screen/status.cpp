@@ -117,7 +117,9 @@ void draw_status_lines(unsigned char b)
 {
     draw_top_line();
     std::string bottom = have_result ? " " + result : cursor_text(b);
-    mvwaddnstr(stdscr, LINES - 1, 0, bottom.c_str(), COLS);
+    // Not the last column: a character in the bottom right corner could
+    // scroll the terminal.
+    mvwaddnstr(stdscr, LINES - 1, 0, bottom.c_str(), COLS - 1);
     wclrtoeol(stdscr);
 
     paint_line(0);
