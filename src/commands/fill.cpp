@@ -35,7 +35,7 @@ bool ask_fill(int64_t *start, int64_t *end, int64_t *value)
         fault = "End offset is less than or equal to starting offset!";
     else if (prompt_number("Fill with byte: ", value) < 0 || *value < 0 || *value > 255)
         fault = "Wrong byte value (must be in [0, 255]).";
-    if (fault)
+    if (fault && !prompt_cancelled())  // Esc: nothing happens, nothing said
         show_message_pause(fault);
     return fault == nullptr;
 }

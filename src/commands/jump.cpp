@@ -11,7 +11,8 @@ void jump_command()
 {
     int64_t v;
     if (prompt_number("Enter offset (e.g. 0x1a, 27, 033): ", &v) < 0 || v < 0) {
-        show_message_pause("Invalid offset!");
+        if (!prompt_cancelled())
+            show_message_pause("Invalid offset!");
         return;
     }
     if (v >= editor.file_size) {

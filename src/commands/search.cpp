@@ -157,7 +157,8 @@ void search_byte_command()
 {
     int64_t v;
     if (prompt_number("Enter byte to search for: ", &v) < 0 || v < 0 || v > 255) {
-        show_message_pause("Wrong byte value (must be in [0, 255]).");
+        if (!prompt_cancelled())
+            show_message_pause("Wrong byte value (must be in [0, 255]).");
         return;
     }
     search_kind = SEARCH_BYTE;

@@ -7,6 +7,7 @@
 #include "commands/move.h"
 #include "commands/save_quit.h"
 #include "commands/search.h"
+#include "commands/view.h"
 #include "filemap/filemap.h"
 #include "screen/help.h"
 #include "screen/input.h"
@@ -104,27 +105,48 @@ void report_first_forced_write()
     show_result("Cache full: unsaved changes are being written to the file");
 }
 
-// The terminal changed size. The layout stays as it was set up; the next
-// update sends the whole screen again, so it is right once the terminal
-// has its old size back.
-void repaint_after_resize()
+// The terminal's size is not the one the panes were made for: the panes
+// are made again, and the view is placed as j to the cursor's offset would
+// place it, with nibble, mode and any standing result kept. Whole screen.
+void follow_new_size()
 {
-    terminal_repaint_all();
+    layout_rebuild();
+    const int64_t page = view_page_bytes();
+    const int64_t v = editor.cursor;
+    editor.top = v > editor.last_top ? editor.last_top : v - v % page;
+    editor.cursor_row = view_row_of(v);
     redraw_view();
     highlight_cursor();
+    terminal_repaint_all();
 }
 
 // Waits for a key; a size change ends the wait with K_NONE, which dispatch
-// ignores. One noted since the last repaint would otherwise wait for the
-// next key. A key ends any standing result message.
+// ignores. One noted since the last look at the size would otherwise wait
+// for the next key. A key ends any standing result message.
 int wait_key()
 {
-    signal_resize_interrupts(true);
     int key = signal_resize_pending() ? K_NONE : input_wait_key();
-    signal_resize_interrupts(false);
     if (key != K_NONE)
         clear_result();
     return key;
+}
+
+// Takes a new terminal size, or a size change at all. False while the terminal is too small to
+// work in: it then says so, and keys are ignored until it grows again.
+bool size_ok()
+{
+    // A change and a change back may come as one signal with no change of
+    // size; the terminal may have lost what it showed all the same.
+    if (signal_take_resize())
+        layout_mark_stale();
+    terminal_follow_size();
+    if (terminal_too_small()) {
+        terminal_show_too_small();
+        return false;
+    }
+    if (layout_stale())
+        follow_new_size();
+    return true;
 }
 
 }  // namespace
@@ -133,8 +155,10 @@ void main_loop()
 {
     for (;;) {
         signal_check();
-        if (signal_take_resize())
-            repaint_after_resize();
+        if (!size_ok()) {
+            input_wait_key();
+            continue;
+        }
         report_write_error();
         report_first_forced_write();
         terminal_send_frame(byte_at(editor.cursor));

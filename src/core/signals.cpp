@@ -5,12 +5,16 @@
 // signal. If the program does not reach a check within two seconds, or
 // before curses is set up, the handler ends the process itself.
 //
-// SIGWINCH only notes that the terminal changed size: the layout stays as
-// it was set up, and the main loop repaints the whole screen. Having our
-// own handler also keeps the terminal library from resizing the panes.
-// The handler restarts interrupted reads, so questions, line input and the
-// help go on undisturbed; only the main loop's wait for a key lets it end
-// the read, so that the repaint comes at once.
+// SIGTSTP (Ctrl-Z) is noted the same way, and taken at the next check:
+// during a wait for a key, or at the next progress check of long work,
+// which goes on after the continue. The terminal is given back, the
+// process stops with the signal's default action, and once continued the
+// terminal is taken over again and the whole screen sent as it was. A
+// SIGCONT after a stop that was not ours (SIGSTOP) does the same.
+//
+// SIGWINCH only notes that the terminal changed size and ends a blocked
+// read, so that whoever waits for a key follows the new size at once; a
+// few ticks of the timer end a read that began just after it.
 //
 // SIGHUP and SIGQUIT end the process as they always do, after the
 // terminal has been restored.
@@ -46,6 +50,8 @@ namespace {
 
 volatile sig_atomic_t pending = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t stop_pending = 0;
+volatile sig_atomic_t continued = 0;
 
 // Async-signal-safe form of signal_exit, for use inside the handlers:
 // the terminal comes back through write and tcsetattr alone.
@@ -88,6 +94,7 @@ void on_signal(int sig)
     if (pending || !terminal_active())
         exit_from_handler(pending ? pending : sig);
     pending = sig;
+    ticks = 0;
     // A signal that lands just before a blocking read (or between the
     // reads of a line of input) does not interrupt it; the ticks do.
     set_ticking(true);
@@ -96,16 +103,64 @@ void on_signal(int sig)
 // A tick only interrupts whatever read is blocked, so that the program
 // reaches its next check; after two seconds without one, the process is
 // ended from here, with async-signal-safe calls only.
+// Ticks still owed to a size change, and how many it gets: a read that
+// began just after the change would otherwise wait for the next key
+// before the new size is followed.
+volatile sig_atomic_t resize_ticks = 0;
+constexpr int RESIZE_TICKS = 3;
+
 void on_alarm(int)
 {
     ticks = ticks + 1;
     if (pending && ticks >= GIVE_UP_TICKS)
         exit_from_handler(pending);
+    if (resize_ticks > 0)
+        resize_ticks = resize_ticks - 1;
+    if (!pending && !stop_pending && resize_ticks == 0)
+        set_ticking(false);
 }
 
 void on_resize(int)
 {
     resized = 1;
+    resize_ticks = RESIZE_TICKS;
+    set_ticking(true);
+}
+
+// Stops the process by the default action of SIGTSTP, which this handler
+// replaces until the process goes on.
+void stop_now()
+{
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+}
+
+void on_stop(int);
+
+void on_continue(int)
+{
+    continued = 1;
+}
+
+// Before the terminal is ours, and after, the stop comes at once.
+void on_stop(int)
+{
+    if (!terminal_active()) {
+        stop_now();
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sa.sa_handler = on_stop;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTSTP, &sa, nullptr);
+        return;
+    }
+    stop_pending = 1;
+    if (!pending)
+        set_ticking(true);  // a read that began just before is interrupted
 }
 
 // Without SA_RESTART in flags, a blocked read returns EINTR.
@@ -117,11 +172,6 @@ void install(int sig, void (*fn)(int), int flags = 0)
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = flags;
     sigaction(sig, &sa, nullptr);
-}
-
-void install_resize(int flags)
-{
-    install(SIGWINCH, on_resize, flags);
 }
 
 bool in_a_window(const void *addr)
@@ -183,18 +233,17 @@ void signals_install()
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_SIGINFO;
     sigaction(SIGBUS, &sa, nullptr);
-    install_resize(SA_RESTART);
+    install(SIGWINCH, on_resize);
+    install(SIGCONT, on_continue);
+    struct sigaction old_stop;
+    if (sigaction(SIGTSTP, nullptr, &old_stop) == 0 && old_stop.sa_handler != SIG_IGN)
+        install(SIGTSTP, on_stop);
     signal(SIGXFSZ, SIG_IGN);
     for (int sig : {SIGHUP, SIGQUIT}) {
         struct sigaction old;
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)  // nohup stays
             install(sig, on_default_end);
     }
-}
-
-void signal_resize_interrupts(bool on)
-{
-    install_resize(on ? 0 : SA_RESTART);
 }
 
 int signal_resize_pending()
@@ -214,10 +263,34 @@ int signal_pending()
     return pending;
 }
 
+namespace {
+
+// The noted Ctrl-Z: terminal back, stop, and on continuing the terminal
+// and the whole screen again.
+void take_stop()
+{
+    stop_pending = 0;
+    if (!pending)
+        set_ticking(false);
+    terminal_suspend();
+    stop_now();
+    install(SIGTSTP, on_stop);
+    continued = 0;
+    terminal_resume();
+}
+
+}  // namespace
+
 void signal_check()
 {
     if (pending)
         signal_exit(pending);
+    if (stop_pending)
+        take_stop();
+    if (continued) {
+        continued = 0;
+        terminal_resume();
+    }
 }
 
 void signal_exit(int sig)

@@ -112,6 +112,7 @@ int vexa_main(int argc, char **argv)
     std::string read_only_reason = open_file(argv[operand]);
     map_window_at(0);
 
+    terminal_check();
     terminal_setup();
     init_colors();
     init_layout();

@@ -43,6 +43,9 @@ void draw_row(int row, int64_t offset)
 {
     char label[16];
     int len = format_offset(label, offset);
+    // A shorter label than the last one on this row leaves nothing behind.
+    wmove(editor.offset_win, row, 0);
+    wclrtoeol(editor.offset_win);
     mvwaddstr(editor.offset_win, row, 0, label);
     set_normal(editor.offset_win, row, len, 13 - len);
 

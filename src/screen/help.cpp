@@ -3,7 +3,7 @@
 // panes the same way.
 #include "screen/help.h"
 #include "core/editor.h"
-#include "core/work.h"
+#include "screen/input.h"
 
 #include <curses.h>
 
@@ -66,9 +66,10 @@ void show_overlay(void (*fill)(WINDOW *win))
     werase(win);
     fill(win);
     wrefresh(win);
-    work_check();  // one that came while the window was drawn
-    wgetch(stdscr);
-    work_check();
+    // A wait that a signal or a size change ended is no key; a new size
+    // is taken once the window is gone.
+    while (input_wait_key() == K_NONE) {
+    }
     delwin(win);
     spoil_pane(editor.offset_win);
     spoil_pane(editor.hex_win);

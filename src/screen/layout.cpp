@@ -55,7 +55,17 @@ void init_colors()
     define_pair(PAIR_STATUS, "fg_color_status", "bg_color_status");
 }
 
-void init_layout()
+namespace {
+
+// The size the panes were made for, and whether the terminal has changed
+// size since (also when it came back to that size).
+int layout_cols = 0;
+int layout_lines = 0;
+bool size_changed = false;
+
+// The three panes, bytes_per_row, rows and last_top for the terminal's
+// current size.
+void make_panes()
 {
     int bpr = layout_bytes_per_row(COLS);
     editor.bytes_per_row = bpr;
@@ -73,8 +83,36 @@ void init_layout()
         wattrset(editor.text_win, COLOR_PAIR(PAIR_NORMAL));
         wattrset(stdscr, COLOR_PAIR(PAIR_STATUS));
     }
+    layout_cols = COLS;
+    layout_lines = LINES;
+    size_changed = false;
+}
+
+}  // namespace
+
+void init_layout()
+{
+    make_panes();
     editor.top = 0;
     editor.cursor_row = 0;
     editor.cursor = 0;
     editor.nibble = 0;
+}
+
+void layout_mark_stale()
+{
+    size_changed = true;
+}
+
+bool layout_stale()
+{
+    return size_changed || layout_cols != COLS || layout_lines != LINES;
+}
+
+void layout_rebuild()
+{
+    delwin(editor.hex_win);
+    delwin(editor.offset_win);
+    delwin(editor.text_win);
+    make_panes();
 }

@@ -36,12 +36,10 @@ int64_t now_ns()
 // dropped.
 void read_keys()
 {
-    nodelay(stdscr, TRUE);
-    for (int key; (key = wgetch(stdscr)) != ERR;) {
+    for (int key; (key = input_poll_key()) != K_NONE;) {
         if (key == K_ESC && can_cancel)
             cancelled = true;
     }
-    nodelay(stdscr, FALSE);
 }
 
 void draw(int64_t done, int64_t total)

@@ -23,6 +23,14 @@ void init_colors();
 // Creates the three panes for the terminal's size and puts the cursor and
 // the view at offset 0.
 void init_layout();
+// Notes that the terminal changed size (the panes may have been cut).
+void layout_mark_stale();
+// Whether the terminal changed size since the panes were made.
+bool layout_stale();
+// Makes the panes again for the terminal's current size, with
+// bytes_per_row, rows and last_top; cursor, top and nibble are the
+// caller's to set right and the panes are empty until drawn.
+void layout_rebuild();
 // Draws view row `row` from file offset `offset` in all three panes.
 void draw_row(int row, int64_t offset);
 // Draws every view row from top.

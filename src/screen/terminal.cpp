@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@
 namespace {
 
 bool active = false;
+// Given back for a suspend, to be taken over again by terminal_resume.
+bool suspended = false;
 
 // Saved at set-up for the safe restore.
 struct termios saved_modes;
@@ -53,6 +56,18 @@ void prepare_exit_strings()
     append_cap("\r\n");
 }
 
+// Writes a string of the terminal database straight to the terminal, after
+// whatever the library has buffered.
+void send_cap(const char *name)
+{
+    const char *cap = tigetstr(const_cast<char *>(name));
+    if (!cap || cap == reinterpret_cast<const char *>(-1))
+        return;
+    fflush(stdout);
+    ssize_t w = write(STDOUT_FILENO, cap, strlen(cap));
+    (void)w;
+}
+
 void restore_safe()
 {
     if (!active)
@@ -78,7 +93,29 @@ void terminal_restore()
     active = false;
     scrollok(stdscr, FALSE);
     wrefresh(stdscr);
+    send_cap("rmkx");
     endwin();
+}
+
+void terminal_check()
+{
+    const char *name = editor.prog_name.c_str();
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        fprintf(stderr, "%s: standard input and output must be a terminal\n", name);
+        exit(1);
+    }
+    const char *term = getenv("TERM");
+    int err = 0;
+    bool ok = setupterm(nullptr, STDOUT_FILENO, &err) == OK;
+    if (ok) {
+        const char *cup = tigetstr(const_cast<char *>("cup"));
+        ok = cup && cup != reinterpret_cast<const char *>(-1) && tigetflag(const_cast<char *>("hc")) <= 0;
+        del_curterm(cur_term);
+    }
+    if (!ok) {
+        fprintf(stderr, "%s: terminal '%s' cannot move the cursor\n", name, term ? term : "");
+        exit(1);
+    }
 }
 
 void terminal_setup()
@@ -88,10 +125,11 @@ void terminal_setup()
     active = true;
     restore_hook = terminal_restore;
     restore_hook_safe = restore_safe;
-    keypad(stdscr, TRUE);
+    // Keys are decoded from the raw bytes (screen/input.cpp); the terminal
+    // is still put in the keypad mode its database describes.
+    keypad(stdscr, FALSE);
     noecho();
     cbreak();
-    set_escdelay(50);
     if (COLS < MIN_COLS || LINES < MIN_LINES) {
         endwin();
         active = false;
@@ -100,6 +138,59 @@ void terminal_setup()
         exit(1);
     }
     prepare_exit_strings();
+    send_cap("smkx");
+}
+
+void terminal_suspend()
+{
+    if (!active)
+        return;
+    wrefresh(stdscr);
+    send_cap("rmkx");
+    endwin();
+    active = false;
+    suspended = true;
+}
+
+void terminal_resume()
+{
+    if (!suspended && !active)
+        return;
+    suspended = false;
+    active = true;
+    reset_prog_mode();
+    clearok(curscr, TRUE);
+    wrefresh(curscr);
+    send_cap("smkx");
+}
+
+bool terminal_follow_size()
+{
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+        return false;
+    if (ws.ws_row == LINES && ws.ws_col == COLS)
+        return false;
+    resize_term(ws.ws_row, ws.ws_col);
+    clearok(curscr, TRUE);
+    layout_mark_stale();
+    return true;
+}
+
+bool terminal_too_small()
+{
+    return COLS < MIN_COLS || LINES < MIN_LINES;
+}
+
+void terminal_show_too_small()
+{
+    static const char text[] = "Terminal too small (need 22x3)";
+    static_assert(MIN_COLS == 22 && MIN_LINES == 3, "the text names the smallest size");
+    layout_mark_stale();
+    werase(stdscr);
+    mvwaddnstr(stdscr, 0, 0, text, COLS - 1 > 0 ? COLS - 1 : 1);
+    clearok(curscr, TRUE);
+    wrefresh(stdscr);
 }
 
 void terminal_close()

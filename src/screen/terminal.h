@@ -3,10 +3,31 @@
 // handlers), sending a frame, and scrolling the panes.
 #pragma once
 
-// Takes the terminal over: curses, keypad, no echo, cbreak, short Esc
-// delay. Ends the process with status 1 and a message when the terminal
-// is smaller than the layout needs. Installs the restore hooks.
+// Before anything is changed: ends the process with status 1 and a
+// message when standard input or output is not a terminal, or when the
+// terminal cannot move its cursor (TERM=dumb, or a type the database does
+// not know).
+void terminal_check();
+
+// Takes the terminal over: curses, keypad transmit mode, no echo, cbreak.
+// Ends the process with status 1 and a message when the terminal is
+// smaller than the layout needs. Installs the restore hooks.
 void terminal_setup();
+
+// Gives the terminal back for a stop (Ctrl-Z); the screen is kept.
+void terminal_suspend();
+// Takes the terminal over again after a stop, or after a continue that
+// found it still ours, and sends the whole screen as it was, an open
+// question with its answer included.
+void terminal_resume();
+
+// Reads the terminal's size; when it is not the library's, the library
+// takes it (the next update sends everything). True when it changed.
+bool terminal_follow_size();
+// Whether the terminal is smaller than the layout needs.
+bool terminal_too_small();
+// Clears the screen and says that the terminal is too small.
+void terminal_show_too_small();
 
 // True while the program owns the terminal.
 bool terminal_active();

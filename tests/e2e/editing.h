@@ -108,17 +108,18 @@ inline bool wait_char(e2e::Session &s, int64_t top, int64_t offset, const std::s
                         "byte " + std::to_string(offset) + " shown as '" + ch + "'", loc);
 }
 
-// " File: <path>*  size = ..." while modified, a blank instead of "*"
-// otherwise.
+// " File: <path>*  ..." while modified, a blank instead of "*" otherwise
+// (what follows depends on the width: the size goes first when the path
+// is long).
 inline bool wait_modified(e2e::Session &s, const std::string &path, bool modified,
                           e2e::Loc loc = e2e::Loc::current())
 {
-    return s.wait_row_contains(0, " File: " + path + (modified ? "*" : " ") + "  size = ", loc);
+    return s.wait_row_contains(0, " File: " + path + (modified ? "*  " : "   "), loc);
 }
 
 inline bool start(e2e::Session &s, e2e::Loc loc = e2e::Loc::current())
 {
-    return s.wait_text("Press 'h' for help", loc);
+    return s.wait_text(" offset: 0x", loc);
 }
 
 // Bottom-line text of a cursor offset, as the status line writes it.

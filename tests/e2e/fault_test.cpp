@@ -165,6 +165,7 @@ TEST_P(FailedBackup, AsksAndKeepsThePreviousBackup)
     ASSERT_TRUE(s.wait_text(question));
     s.send("x");
     s.key(e2e::Key::Escape);
+    ASSERT_TRUE(s.wait_idle());  // Esc and n typed at once would be Alt+n
     s.send("n");
     ASSERT_TRUE(s.wait_text_gone("Backup not written"));
     EXPECT_TRUE(s.running());

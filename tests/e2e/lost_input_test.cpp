@@ -1,8 +1,7 @@
-// Input that is gone for good: standard input at its end instead of a
-// terminal that can still type. The editor would otherwise wait for keys
-// that never come, spinning on the end of file; it ends with status 1 and
-// a message instead, with the terminal restored and the file untouched,
-// also when the input runs out at the quit question.
+// Input that is not a terminal: standard input at its end, or a pipe that
+// runs out. The editor would otherwise wait for keys that never come; it
+// refuses at start with status 1 and a message instead, before it touches
+// the terminal, and the file is untouched.
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +19,7 @@ struct LostInputCase {
 TEST(LostInput, EndsInsteadOfSpinning) {
   const std::vector<LostInputCase> cases = {
       {"no input at all", "exec \"$0\" \"$@\" < /dev/null"},
-      {"input ends at the quit question", "printf '00q' | exec \"$0\" \"$@\""},
+      {"input from a pipe", "printf '00q' | exec \"$0\" \"$@\""},
   };
   for (const LostInputCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -29,7 +28,7 @@ TEST(LostInput, EndsInsteadOfSpinning) {
     std::string path = dir.write("f.txt", content);
     e2e::Session s({.args = {"-c", c.shell, VEXA_BINARY, "-c", e2e::empty_config(), path}, .program = "/bin/sh"});
     EXPECT_EQ(s.wait_exit(), 1);
-    EXPECT_EQ(s.err(), "vexa: no more input from the terminal, exiting.\n");
+    EXPECT_EQ(s.err(), "vexa: standard input and output must be a terminal\n");
     EXPECT_FALSE(s.altscreen());
     EXPECT_EQ(e2e::read_file(path), content);
   }

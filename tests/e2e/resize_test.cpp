@@ -49,7 +49,7 @@ TEST(Resize, ScreenComesBackWhole) {
     const std::string content = letters(3000, 'a');
     std::string path = dir.write("f.txt", content);
     e2e::Session s({.args = {path, "-n"}});
-    ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+    ASSERT_TRUE(s.wait_text(" offset: 0x"));
     s.send("41");  // a change, never saved: offset 0 becomes "A"
     s.key(Key::Down, 3);
     s.key(Key::Right, 10);  // a digit at a time
@@ -91,7 +91,7 @@ TEST(Resize, NumberAnswerSurvives) {
   const std::string content = letters(3000, 'a');
   std::string path = dir.write("f.txt", content);
   e2e::Session s({.args = {path}});
-  ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+  ASSERT_TRUE(s.wait_text(" offset: 0x"));
   s.send("j");
   ASSERT_TRUE(s.wait_text("Enter offset"));
   s.send("1");

@@ -42,7 +42,7 @@ TEST(Shrink, ReadPastTheNewEndEndsTheEditor) {
     std::string content(64 * 1024, 'v');  // eight windows
     std::string path = dir.write("f.bin", content);
     e2e::Session s({.args = {path}});
-    ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+    ASSERT_TRUE(s.wait_text(" offset: 0x"));
     if (!c.before.empty()) {
       s.send(c.before);
       ASSERT_TRUE(s.wait_text("f.bin*"));

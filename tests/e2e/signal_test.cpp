@@ -58,7 +58,7 @@ TEST(Signals, WhileWaitingOutsideTheMainLoop) {
       const std::string content = "precious bytes, not to be changed by a signal\n";
       std::string path = dir.write("f.bin", content);
       e2e::Session s({.args = {path}});
-      ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+      ASSERT_TRUE(s.wait_text(" offset: 0x"));
       run_steps(s, c.steps);
       s.signal(sig);
       EXPECT_EQ(s.wait_exit(), sig);
@@ -114,7 +114,7 @@ TEST(Signals, DuringAFillCutItShort) {
     const int64_t size = 2 * GIB;
     std::string path = dir.sparse("big", static_cast<uint64_t>(size));
     e2e::Session s({.args = {path}});
-    ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+    ASSERT_TRUE(s.wait_text(" offset: 0x"));
     run_steps(s, fill_steps(c.end));
     if (c.sig != 0) {
       s.signal(c.sig);  // as soon as the fill has its last answer
@@ -151,7 +151,7 @@ TEST(Signals, DuringTheBackupCopyOfASave) {
     e2e::TempDir dir;
     std::string path = dir.sparse("big", static_cast<uint64_t>(size));
     e2e::Session s({.args = {path}});
-    ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+    ASSERT_TRUE(s.wait_text(" offset: 0x"));
     run_steps(s, {{"41", "big*"}, {"s", "(y/n)?"}, {"y", "(y/n)?"}});
     s.signal(sig);
     EXPECT_EQ(s.wait_exit(), sig);
@@ -175,7 +175,7 @@ TEST(Signals, HangUpAndQuitRestoreTheTerminal) {
     const std::string content = "precious bytes\n";
     std::string path = dir.write("f.bin", content);
     e2e::Session s({.args = {path}});
-    ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+    ASSERT_TRUE(s.wait_text(" offset: 0x"));
     s.send("41");
     ASSERT_TRUE(s.wait_text("f.bin*"));
     s.signal(sig);

@@ -10,7 +10,7 @@ TEST(Smoke, OpensAFileAndQuits) {
   e2e::TempDir dir;
   std::string path = dir.write("small.bin", "Hello, vexa!\n");
   e2e::Session s({.args = {path}, .cols = 80, .rows = 24});
-  ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+  ASSERT_TRUE(s.wait_text(" offset: 0x"));
   ASSERT_TRUE(s.wait_idle());
   EXPECT_EQ(s.row(0).substr(0, 7), " File: ");
   EXPECT_EQ(s.row_trimmed(1), "00000000:    48 65 6C 6C 6F 2C 20 76 65 78 61 21 0A            Hello, vexa!.");
