@@ -102,7 +102,7 @@ TEST(Shrink, ReadFaultWithoutShrinkSaysSo) {
   fill_up(mnt);
   {
     e2e::Session s({.args = {path}});
-    ASSERT_TRUE(s.wait_text("Press 'h' for help"));
+    ASSERT_TRUE(s.wait_text(" offset: 0x"));
     s.send("41");
     ASSERT_TRUE(s.wait_text("f.bin*"));
     s.key(Key::End);
