@@ -8,6 +8,7 @@
 #include "filemap/filemap.h"
 #include "core/editor.h"
 #include "core/work.h"
+#include "filemap/sweep.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,7 +81,8 @@ void copy_bytes(int64_t start, int64_t end, uint8_t *dst)
 
 int64_t fill_bytes(int64_t start, int64_t end, uint8_t value)
 {
-    return store_spans(start, end, true, [value](uint8_t *to, size_t n) { memset(to, value, n); });
+    sweep_source src{value, nullptr};
+    return sweep_range(start, end, &src, true, nullptr, nullptr);
 }
 
 void store_bytes(int64_t start, int64_t end, const uint8_t *src)

@@ -25,7 +25,8 @@ bool holds(const map_window &w, int64_t offset)
 void remove_window(int index)
 {
     auto &wins = editor.windows;
-    munmap(wins[index].data, wins[index].length);
+    if (wins[index].data)
+        munmap(wins[index].data, wins[index].length);
     if (index != static_cast<int>(wins.size()) - 1)
         wins[index] = wins.back();
     wins.pop_back();
@@ -63,7 +64,12 @@ void make_room()
             return;
         }
     }
-    if (filemap_size_changed()) {
+    if (!wins[0].data) {
+        // A window the bulk functions only follow: they write its bytes.
+        filemap_unmapped_write(wins[0]);
+        note_forced_write(wins[0]);
+        remove_window(0);
+    } else if (filemap_size_changed()) {
         filemap_write_error = FILEMAP_SIZE_CHANGED;
     } else if (write_back(wins[0]) == 0) {
         note_forced_write(wins[0]);
@@ -76,6 +82,8 @@ void make_room()
 }  // namespace
 
 int filemap_write_error = 0;
+bool filemap_unmapped_windows = false;
+void (*filemap_unmapped_write)(const map_window &w) = nullptr;
 int64_t filemap_forced_writes = 0;
 bool filemap_forced_since_save = false;
 
@@ -112,14 +120,20 @@ int map_window_at(int64_t offset)
     if (static_cast<int>(editor.windows.size()) + 1 > filemap_max_windows() && !editor.windows.empty())
         make_room();
     int64_t start = offset - offset % editor.window_size;
+    uint8_t *p = filemap_unmapped_windows ? nullptr : filemap_map(start);
+    editor.windows.push_back({p, start, editor.window_size, 0});
+    return static_cast<int>(editor.windows.size()) - 1;
+}
+
+uint8_t *filemap_map(int64_t start)
+{
     // A read-only file is mapped read-only: a store into it would fault
     // instead of changing the editor's copy.
     int prot = editor.read_only ? PROT_READ : PROT_READ | PROT_WRITE;
     void *p = mmap(nullptr, static_cast<size_t>(editor.window_size), prot, MAP_PRIVATE, editor.fd, start);
     if (p == MAP_FAILED)
         die("%s: mmap() failed", editor.prog_name.c_str());
-    editor.windows.push_back({static_cast<uint8_t *>(p), start, editor.window_size, 0});
-    return static_cast<int>(editor.windows.size()) - 1;
+    return static_cast<uint8_t *>(p);
 }
 
 int window_index_for(int64_t offset)

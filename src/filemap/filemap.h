@@ -18,6 +18,18 @@ int64_t filemap_window_size_for_page(long page);
 // first when the budget requires it. Returns the new window's index.
 int map_window_at(int64_t offset);
 
+// Maps the window_size bytes of the file at start (a multiple of
+// window_size) privately; ends the process when that fails.
+uint8_t *filemap_map(int64_t start);
+
+// While set, map_window_at records new windows without mapping them (data
+// null). The bulk functions use such windows to follow exactly what the
+// cache does over a range, and map the ones still held at the end.
+extern bool filemap_unmapped_windows;
+// Called when the cache writes back an unmapped dirty window; it must
+// write the window's bytes (or note why it could not).
+extern void (*filemap_unmapped_write)(const map_window &w);
+
 // Index of the window holding offset, mapping one when none does.
 int window_index_for(int64_t offset);
 

@@ -1,62 +1,84 @@
-// Moving a range between the cache and the undo store in blocks of
-// BLOCK bytes, so that memory stays bounded whatever the range's size.
+// Moving a range between the window cache and the undo store: the cache
+// takes the steps of the byte-by-byte path (see sweep.h), while the bytes
+// move in large blocks, between files in the kernel where it can, so that
+// time and memory do not grow with the bytes moved one at a time.
 #include "filemap/range.h"
-#include "core/alloc.h"
-#include "filemap/io.h"
+#include "filemap/sweep.h"
 #include "filemap/undo_store.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cerrno>
 
 namespace {
 
-constexpr int64_t BLOCK = 1024 * 1024;
-
-// A block buffer released when it goes out of scope.
-struct block_buffer {
-    uint8_t *p = static_cast<uint8_t *>(safe_malloc(BLOCK));
-    ~block_buffer() { free(p); }
+struct keep_state {
+    int64_t start;
+    undo_copy *copy;
+    int status;  // 0, or -1 once the store failed (errno kept in err)
+    int err;
 };
+
+// Keeps from..to as the editor holds it: from mapped windows where a
+// window holds the bytes, from the file elsewhere (the cache has written
+// back every window it let go of).
+int keep_chunk(int64_t from, int64_t to, void *ctx)
+{
+    auto *k = static_cast<keep_state *>(ctx);
+    for (int64_t at = from; at <= to;) {
+        int64_t ws = editor.window_size;
+        int64_t last = std::min(at - at % ws + ws - 1, to);
+        int index = filemap_find_window(at);
+        int r;
+        if (index >= 0 && editor.windows[index].data) {
+            const map_window &w = editor.windows[index];
+            r = undo_store_put(k->copy, at - k->start, w.data + (at - w.offset), last - at + 1);
+        } else {
+            // Join the following windows the cache does not map.
+            while (last < to) {
+                int next = filemap_find_window(last + 1);
+                if (next >= 0 && editor.windows[next].data)
+                    break;
+                last = std::min(last + ws, to);
+            }
+            r = undo_store_copy_in(k->copy, at - k->start, editor.fd, at, last - at + 1);
+        }
+        if (r < 0) {
+            k->status = -1;
+            k->err = errno;
+            return -1;
+        }
+        at = last + 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
 int range_keep_old_bytes(int64_t start, int64_t end, undo_copy *c)
 {
-    block_buffer buf;
-    for (int64_t at = start; at <= end; at += BLOCK) {
-        int64_t last = std::min(end, at + BLOCK - 1);
-        copy_bytes(at, last, buf.p);
-        if (undo_store_put(c, at - start, buf.p, last - at + 1) < 0)
-            return -1;
-        if (!filemap_poll(last - start + 1, end - start + 1))
-            return 1;
+    keep_state k{start, c, 0, 0};
+    int64_t stop = sweep_range(start, end, nullptr, true, keep_chunk, &k);
+    if (k.status < 0) {
+        errno = k.err;
+        return -1;
     }
-    return 0;
+    return stop <= end ? 1 : 0;
 }
 
 int range_restore(int64_t start, int64_t end, const undo_copy *c)
 {
-    block_buffer buf;
-    for (int64_t at = start; at <= end; at += BLOCK) {
-        int64_t last = std::min(end, at + BLOCK - 1);
-        if (undo_store_get(c, at - start, buf.p, last - at + 1) < 0)
-            return -1;
-        store_bytes(at, last, buf.p);
-    }
+    sweep_source src{0, c};
+    sweep_range(start, end, &src, false, nullptr, nullptr);
     return 0;
 }
 
 int range_write_kept(int64_t start, int64_t end, const undo_copy *c, const std::vector<filemap_span> &spans)
 {
-    block_buffer buf;
     for (const filemap_span &s : spans) {
         int64_t from = std::max(s.start, start);
         int64_t to = std::min(s.end - 1, end);
-        for (int64_t at = from; at <= to; at += BLOCK) {
-            int64_t n = std::min(to, at + BLOCK - 1) - at + 1;
-            if (undo_store_get(c, at - start, buf.p, n) < 0 || write_fully(editor.fd, buf.p, n, at) < 0)
-                return -1;
-        }
+        if (from <= to && undo_store_copy_out(c, from - start, editor.fd, from, to - from + 1) < 0)
+            return -1;
     }
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "core/alloc.h"
 #include "filemap/io.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +61,115 @@ int spill_write(const uint8_t *p, int64_t n, int64_t at)
     return 0;
 }
 
+// A buffer for the copies the kernel cannot make, released with it.
+struct copy_buffer {
+    static constexpr int64_t SIZE = 1024 * 1024;
+    uint8_t *p = static_cast<uint8_t *>(safe_malloc(SIZE));
+    ~copy_buffer() { free(p); }
+};
+
+// Copies n bytes from in at in_at to out at out_at through memory; zero
+// blocks are skipped when skip_zeros is set (out reads zeros there). Bytes
+// past the end of in read as zeros.
+int copy_by_reads(int in, int64_t in_at, int out, int64_t out_at, int64_t n, bool skip_zeros)
+{
+    copy_buffer buf;
+    while (n > 0) {
+        int64_t step = std::min(n, copy_buffer::SIZE);
+        int64_t got = read_fully(in, buf.p, step, in_at);
+        if (got < 0)
+            return -1;
+        memset(buf.p + got, 0, static_cast<size_t>(step - got));
+        int r = skip_zeros ? spill_write(buf.p, step, out_at) : write_fully(out, buf.p, step, out_at);
+        if (r < 0)
+            return -1;
+        in_at += step;
+        out_at += step;
+        n -= step;
+    }
+    return 0;
+}
+
+// Copies n bytes from in at in_at to out at out_at, in the kernel where it
+// can (copy_file_range), else through memory.
+int copy_data(int in, int64_t in_at, int out, int64_t out_at, int64_t n, bool to_spill)
+{
+#ifdef __linux__
+    while (n > 0) {
+        off_t from = in_at, to = out_at;
+        ssize_t done = copy_file_range(in, &from, out, &to, static_cast<size_t>(std::min<int64_t>(n, 1 << 30)), 0);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            break;  // not supported here, or the end of in: copy the rest by hand
+        in_at += done;
+        out_at += done;
+        n -= done;
+    }
+#endif
+    return n > 0 ? copy_by_reads(in, in_at, out, out_at, n, to_spill) : 0;
+}
+
+// Start of the next data at or after at in fd, before limit; limit when
+// there is none. Without SEEK_DATA everything is data.
+int64_t next_data(int fd, int64_t at, int64_t limit)
+{
+#ifdef SEEK_DATA
+    off_t d = lseek(fd, at, SEEK_DATA);
+    if (d < 0)
+        return errno == ENXIO ? limit : at;
+    return std::min<int64_t>(d, limit);
+#else
+    (void)fd;
+    (void)limit;
+    return at;
+#endif
+}
+
+// End of the data that starts at at in fd, at most limit.
+int64_t data_end(int fd, int64_t at, int64_t limit)
+{
+#ifdef SEEK_HOLE
+    off_t h = lseek(fd, at, SEEK_HOLE);
+    if (h < 0)
+        return limit;
+    return std::min<int64_t>(std::max<int64_t>(h, at + 1), limit);
+#else
+    (void)fd;
+    (void)at;
+    return limit;
+#endif
+}
+
 }  // namespace
+
+int undo_store_copy_in(undo_copy *c, int64_t pos, int fd, int64_t at, int64_t n)
+{
+    if (c->mem) {
+        int64_t got = read_fully(fd, c->mem + pos, n, at);
+        if (got < 0)
+            return -1;
+        memset(c->mem + pos + got, 0, static_cast<size_t>(n - got));
+        return 0;
+    }
+    // The copy's part of the temporary file is a hole: holes of fd need
+    // nothing written.
+    int64_t limit = at + n;
+    for (int64_t from = next_data(fd, at, limit); from < limit;) {
+        int64_t to = data_end(fd, from, limit);
+        if (copy_data(fd, from, spill_fd, c->spill_at + pos + (from - at), to - from, true) < 0)
+            return -1;
+        from = next_data(fd, to, limit);
+    }
+    return 0;
+}
+
+int undo_store_copy_out(const undo_copy *c, int64_t pos, int fd, int64_t at, int64_t n)
+{
+    if (c->mem)
+        return write_fully(fd, c->mem + pos, n, at);
+    return copy_data(spill_fd, c->spill_at + pos, fd, at, n, false);
+}
 
 int undo_store_begin(undo_copy *c, int64_t length)
 {

@@ -23,6 +23,15 @@ int undo_store_put(undo_copy *c, int64_t pos, const uint8_t *p, int64_t n);
 // errno set.
 int undo_store_get(const undo_copy *c, int64_t pos, uint8_t *p, int64_t n);
 
+// Copies n bytes of the file fd at offset at into position pos of the
+// copy: in the kernel where it can, holes of fd left as holes. Bytes past
+// the end of fd read as zeros. Returns 0, or -1 with errno set.
+int undo_store_copy_in(undo_copy *c, int64_t pos, int fd, int64_t at, int64_t n);
+
+// Writes n bytes at position pos of the copy to the file fd at offset at,
+// in the kernel where it can. Returns 0, or -1 with errno set.
+int undo_store_copy_out(const undo_copy *c, int64_t pos, int fd, int64_t at, int64_t n);
+
 // Releases the copy, which must be the newest one still kept; its space in
 // memory or in the temporary file is given back.
 void undo_store_release(undo_copy *c);
