@@ -1,8 +1,12 @@
-// copy_bytes, fill_bytes and store_bytes leave the window cache exactly as
-// byte_at and set_byte_at called byte by byte in increasing offset order:
+// copy_bytes, fill_bytes, store_bytes, and the range moves to and from the
+// undo store (range_keep_old_bytes, range_restore) leave the window cache
+// exactly as byte_at and set_byte_at called byte by byte in increasing
+// offset order:
 // same windows in the same order, same dirty flags and last_window, same
 // bytes held, and the same bytes written to the file by forced write-backs.
 #include "edited_file.h"
+#include "filemap/range.h"
+#include "filemap/undo_store.h"
 
 #include <cstring>
 #include <functional>
@@ -47,7 +51,9 @@ struct Setup {
     int64_t cursor;
 };
 
-enum class Op { Fill, Copy, Store };
+// Keep copies the range into an undo copy, Restore stores one back.
+enum class Op { Fill, Copy, Store, Keep, Restore };
+constexpr int OP_COUNT = 5;
 
 struct Case {
     const char *name;
@@ -72,6 +78,13 @@ const Case cases[] = {
     {"fill past the budget, cursor late", 64 * K, 3 * K * K, {{0}, {}, 3 * K * K - 1}, Op::Fill, 0, 3 * K * K - 1},
     {"copy past the budget", 64 * K, 3 * K * K, {{K * K}, {200 * K, 5}, 0}, Op::Copy, 10, 3 * K * K - 10},
     {"store past the budget", 64 * K, 3 * K * K, {{0}, {64 * K}, 64 * K}, Op::Store, 33, 3 * K * K - 1},
+    // Kept in memory (under 1 MiB) and in the temporary file.
+    {"keep in memory", 8 * K, 64 * K, {{0, 40 * K}, {9 * K}, 0}, Op::Keep, 5, 50 * K},
+    {"keep past the budget", 64 * K, 3 * K * K, {{K * K}, {200 * K, 5, 3 * K * K - 1}, 0}, Op::Keep, 10,
+     3 * K * K - 1},
+    {"restore in memory", 8 * K, 64 * K, {{0}, {3}, 0}, Op::Restore, 7 * K, 33 * K + 5},
+    {"restore past the budget", 64 * K, 3 * K * K + 9, {{0}, {64 * K, 2 * K * K}, 64 * K}, Op::Restore, 33,
+     3 * K * K + 8},
 };
 
 void apply_setup(const Setup &s)
@@ -118,6 +131,30 @@ CacheState run(const Case &c, const std::string &content, bool bulk)
                 set_byte_at(at, q[at - c.start]);
         }
         break;
+    case Op::Keep:
+        if (bulk) {
+            undo_copy k;
+            EXPECT_EQ(undo_store_begin(&k, c.end - c.start + 1), 0);
+            EXPECT_EQ(range_keep_old_bytes(c.start, c.end, &k), 0);
+            EXPECT_EQ(undo_store_get(&k, 0, p, c.end - c.start + 1), 0);
+            undo_store_release(&k);
+        } else {
+            for (int64_t at = c.start; at <= c.end; at++)
+                p[at - c.start] = byte_at(at);
+        }
+        break;
+    case Op::Restore:
+        if (bulk) {
+            undo_copy k;
+            EXPECT_EQ(undo_store_begin(&k, c.end - c.start + 1), 0);
+            EXPECT_EQ(undo_store_put(&k, 0, q, c.end - c.start + 1), 0);
+            EXPECT_EQ(range_restore(c.start, c.end, &k), 0);
+            undo_store_release(&k);
+        } else {
+            for (int64_t at = c.start; at <= c.end; at++)
+                set_byte_at(at, q[at - c.start]);
+        }
+        break;
     }
     CacheState s = snapshot(f);
     s.result = buf;
@@ -137,7 +174,7 @@ TEST(Bulk, SameCacheEffectAsByteByByte)
         EXPECT_EQ(bulk.modified, byte.modified);
         EXPECT_TRUE(bulk.disk == byte.disk);
         EXPECT_TRUE(bulk.result == byte.result);
-        if (c.op == Op::Copy) {
+        if (c.op == Op::Copy || c.op == Op::Keep) {
             std::string held = content;
             for (int64_t at : c.setup.stores)
                 held[static_cast<size_t>(at)] = 0x5A;
@@ -146,23 +183,26 @@ TEST(Bulk, SameCacheEffectAsByteByByte)
     }
 }
 
-// Random ranges, starting states and cursors, with windows small enough
-// that many ranges pass the budget and force write-backs.
+// Random ranges (starting and ending inside windows), starting states with
+// changed windows in and around the range, and cursors, with windows small
+// enough that many ranges pass the budget and force write-backs.
 TEST(Bulk, RandomRangesSameCacheEffectAsByteByByte)
 {
     std::mt19937 gen(2024);
     const int64_t ws = 32 * K, size = 3 * K * K + 123;
     std::string content = random_bytes(static_cast<size_t>(size), 11);
-    for (int i = 0; i < 24; i++) {
-        Case c{"random", ws, size, {}, static_cast<Op>(i % 3), 0, 0};
+    for (int i = 0; i < 40; i++) {
+        Case c{"random", ws, size, {}, static_cast<Op>(i % OP_COUNT), 0, 0};
         for (int r = static_cast<int>(gen() % 40); r > 0; r--)
             c.setup.reads.push_back(static_cast<int64_t>(gen() % size));
-        for (int r = static_cast<int>(gen() % 40); r > 0; r--)
+        // Every other case stores enough to fill the cache with changed
+        // windows, so that the range's first windows already force some out.
+        for (int r = static_cast<int>(gen() % (i % 2 ? 40 : 400)); r > 0; r--)
             c.setup.stores.push_back(static_cast<int64_t>(gen() % size));
         c.setup.cursor = static_cast<int64_t>(gen() % size);
         c.start = static_cast<int64_t>(gen() % (size - 1));
         c.end = c.start + 1 + static_cast<int64_t>(gen() % (size - c.start - 1));
-        SCOPED_TRACE(testing::Message() << "op " << i % 3 << " range " << c.start << ".." << c.end);
+        SCOPED_TRACE(testing::Message() << "op " << i % OP_COUNT << " range " << c.start << ".." << c.end);
         CacheState byte = run(c, content, false);
         CacheState bulk = run(c, content, true);
         EXPECT_TRUE(bulk.windows == byte.windows);
