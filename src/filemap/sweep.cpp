@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,11 +25,25 @@ constexpr int64_t CHUNK = 4 * 1024 * 1024;     // read sweeps report this often
 constexpr int64_t FILL_BLOCK = 1024 * 1024;
 
 struct sweep {
-    int64_t start, end;
-    const sweep_source *src;
+    int64_t start = 0, end = 0;
+    const sweep_source *src = nullptr;
     int64_t pend_from = 0, pend_to = 0;  // pending write [from, to)
     uint8_t *fill_buf = nullptr;         // FILL_BLOCK bytes of the value
+    // Offsets of the windows mapped before the sweep that lie in the range,
+    // in increasing order, and the next one the walk can meet: only those
+    // can hold an offset the walk reaches, since it records each of its
+    // own windows once, behind it.
+    std::vector<int64_t> before;
+    size_t next_before = 0;
 };
+
+// Whether a window mapped before the sweep may hold the window at wo.
+bool maybe_held(sweep &s, int64_t wo)
+{
+    while (s.next_before < s.before.size() && s.before[s.next_before] < wo)
+        s.next_before++;
+    return s.next_before < s.before.size() && s.before[s.next_before] == wo;
+}
 
 sweep *active = nullptr;
 
@@ -102,7 +117,7 @@ void put_source(const sweep &s, uint8_t *p, int64_t from, int64_t to)
 // in the range), as set_byte_at over those bytes would take it.
 void store_step(sweep &s, int64_t at, int64_t last)
 {
-    int index = filemap_find_window(at);
+    int index = maybe_held(s, at - at % editor.window_size) ? filemap_find_window(at) : -1;
     if (index < 0)
         index = map_window_at(at);
     map_window &w = editor.windows[index];
@@ -135,7 +150,15 @@ void map_recorded(sweep &s, int64_t stop)
 int64_t sweep_range(int64_t start, int64_t end, const sweep_source *src, bool stoppable, sweep_chunk_fn chunk,
                     void *ctx)
 {
-    sweep s{start, end, src};
+    sweep s;
+    s.start = start;
+    s.end = end;
+    s.src = src;
+    for (const map_window &w : editor.windows) {
+        if (w.offset + w.length > start && w.offset <= end)
+            s.before.push_back(w.offset);
+    }
+    std::sort(s.before.begin(), s.before.end());
     active = &s;
     filemap_unmapped_windows = true;
     filemap_unmapped_write = unmapped_write;
@@ -149,8 +172,10 @@ int64_t sweep_range(int64_t start, int64_t end, const sweep_source *src, bool st
         int64_t last = std::min(at - at % ws + ws - 1, end);
         if (src)
             store_step(s, at, last);
-        else
+        else if (maybe_held(s, at - at % ws))
             window_index_for(at);
+        else
+            editor.last_window = map_window_at(at);
         at = last + 1;
         if (chunk && (at - chunk_from >= CHUNK || at > end)) {
             int r = chunk(chunk_from, at - 1, ctx);
