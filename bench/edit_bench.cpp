@@ -10,7 +10,10 @@
 //   - save with backup of a 64 GiB sparse file holding 1 MiB of data, one
 //     byte changed, beside the same save of a 1 MiB file, with the blocks
 //     the backup takes against the file's, and the peak resident memory of
-//     the process after all the saves.
+//     the process after all the saves;
+//   - fill from 0 to 32 GiB of a 64 GiB sparse file with 0x55, once, in a
+//     child process whose peak resident memory is measured, with the space
+//     its undo copy took (skipped, saying why, without room for 32 GiB).
 // Dirty pages are flushed before every timed step, so that one step's
 // write-back does not land on the next. The files hold pseudo-random bytes
 // (a sparse file would make the copies cheaper than real data); they live
@@ -38,6 +41,8 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +51,7 @@ constexpr int64_t MIB = 1 << 20;
 constexpr int64_t FILL_SIZE = 1024 * MIB;
 constexpr int64_t SAVE_SIZE = 1024 * MIB;
 constexpr int64_t SPARSE_SIZE = 64 * 1024 * MIB;
+constexpr int64_t BIG_FILL = 32 * 1024 * MIB;
 
 // KiB allocated to path.
 double allocated_kib(const std::string &path)
@@ -103,6 +109,100 @@ void close_edited()
         undo_store_release(&u.saved);
     editor.undo.clear();
     close(editor.fd);
+}
+
+// What the 32 GiB fill measured, or why it did not run.
+struct big_fill_result {
+    double seconds = 0;
+    double peak_kib = 0;       // peak resident memory of the process
+    double undo_kib = 0;       // disk the undo copy took
+    int outcome = -1;          // fill_outcome
+    char skipped[160] = "";  // the reason when it did not run
+};
+
+// Fills 0..32 GiB of a 64 GiB sparse file with 0x55 in a child process
+// (so that its peak resident memory is the fill's, not the benchmark's),
+// after checking that the file system has room for the filled half.
+big_fill_result run_big_fill(const std::string &path)
+{
+    big_fill_result r;
+    std::string dir = path.substr(0, path.rfind('/'));
+    struct statvfs vfs;
+    if (statvfs(dir.c_str(), &vfs) != 0) {
+        snprintf(r.skipped, sizeof r.skipped, "statvfs(%s) failed", dir.c_str());
+        return r;
+    }
+    double room = static_cast<double>(vfs.f_bavail) * static_cast<double>(vfs.f_frsize);
+    // The undo copy of a hole is a hole: only the filled bytes need room.
+    if (room < static_cast<double>(BIG_FILL + 1024 * MIB)) {
+        snprintf(r.skipped, sizeof r.skipped, "%.1f GiB free in %s, 33 GiB needed", room / (1024.0 * MIB),
+                 dir.c_str());
+        return r;
+    }
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ftruncate(fd, SPARSE_SIZE) != 0) {
+        snprintf(r.skipped, sizeof r.skipped, "cannot make %s", path.c_str());
+        return r;
+    }
+    close(fd);
+    int pipe_fd[2];
+    if (pipe(pipe_fd) != 0)
+        return r;
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fd[0]);
+        // Start the peak over from this child's own pages where the
+        // system allows it (ru_maxrss covers the child either way).
+        int clear = open("/proc/self/clear_refs", O_WRONLY);
+        if (clear >= 0) {
+            if (write(clear, "5", 1) != 1) {
+            }
+            close(clear);
+        }
+        open_edited(path, SPARSE_SIZE);
+        big_fill_result c;
+        double t0 = bench_now();
+        c.outcome = fill_apply(0, BIG_FILL - 1, 0x55);
+        c.seconds = bench_now() - t0;
+        c.undo_kib = static_cast<double>(undo_store_spill_allocated()) / 1024;
+        struct rusage ru;
+        getrusage(RUSAGE_SELF, &ru);
+        c.peak_kib = static_cast<double>(ru.ru_maxrss);
+        if (write(pipe_fd[1], &c, sizeof c) != static_cast<ssize_t>(sizeof c))
+            _exit(1);
+        _exit(0);
+    }
+    close(pipe_fd[1]);
+    if (pid < 0 || read(pipe_fd[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r))
+        snprintf(r.skipped, sizeof r.skipped, "the fill process failed");
+    close(pipe_fd[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    unlink(path.c_str());
+    return r;
+}
+
+// The 32 GiB fill's lines: its time and throughput beside dd's on 1 GiB,
+// its peak memory and the space of its undo copy.
+void report_big_fill(const big_fill_result &b, double dd_seconds)
+{
+    if (b.skipped[0]) {
+        printf("fill 32 GiB of a 64 GiB sparse file: skipped: %s\n", b.skipped);
+        return;
+    }
+    if (b.outcome != FILL_DONE) {
+        printf("fill 32 GiB of a 64 GiB sparse file: did not complete (outcome %d)\n", b.outcome);
+        return;
+    }
+    double gib_s = 32 / b.seconds, dd_gib_s = dd_seconds > 0 ? 1 / dd_seconds : 0;
+    printf("%-24s %7.3f s   %.2f GiB/s beside dd's %.2f GiB/s on 1 GiB (%.2f of it); peak RSS %.0f KiB; "
+           "undo copy %.0f KiB on disk\n",
+           "fill 32 GiB (sparse)", b.seconds, gib_s, dd_gib_s, dd_gib_s > 0 ? gib_s / dd_gib_s : 0, b.peak_kib,
+           b.undo_kib);
+    bench_figure("fill_32GiB_sparse_GiB_per_s", gib_s, "GiB/s", dd_gib_s, "-");
+    bench_figure("fill_32GiB_peak_rss", b.peak_kib, "KiB", 16384, "value<16384");
+    bench_figure("fill_32GiB_undo_copy_allocated", b.undo_kib, "KiB", 0, "-");
 }
 
 double timed_fill(int64_t start, int64_t end, uint8_t value)
@@ -205,10 +305,13 @@ int main(int argc, char **argv)
 
     std::string dir = bench_scratch_dir("edit");
     for (const char *name : {"fill.bin", "save.bin", "save.bin~", "sparse.bin", "sparse.bin~",
-                             "small.bin", "small.bin~", "sparse.bin.data"})
+                             "small.bin", "small.bin~", "sparse.bin.data", "big.bin"})
         bench_remove_later(dir + "/" + name);
     printf("edit_bench: fill of 1 GiB and save with backup of 1 GiB in %s\n", dir.c_str());
     fflush(stdout);
+    // First, while the benchmark's own memory is small.
+    big_fill_result big = run_big_fill(dir + "/big.bin");
+    sync();
     bench_write_random_file(dir + "/fill.bin", FILL_SIZE, 0);
     bench_write_random_file(dir + "/save.bin", SAVE_SIZE, 0);
     bench_write_random_file(dir + "/small.bin", MIB, 0);
@@ -227,11 +330,12 @@ int main(int argc, char **argv)
     printf("median of %d runs, each a reference and then the command\n", runs);
     if (results.count("fill")) {
         const bench_pair_result &r = results.at("fill");
-        report("fill_1GiB", "fill 1 GiB", r, "ref", "dd into the file");
+        report("fill_1GiB", "fill 1 GiB", r, "ref", "dd into the file", "ratio<=4");
         double undo = r.counters.at("undo"), ref = r.counters.at("ref");
         printf("%-24s %7.3f s   %-22s %7.3f s   ratio %6.2f\n", "undo of that fill", undo, "dd into the file", ref,
                ref > 0 ? undo / ref : 0);
-        bench_figure("undo_fill_1GiB", undo, "s", ref, "-");
+        bench_figure("undo_fill_1GiB", undo, "s", ref, "ratio<=4");
+        report_big_fill(big, ref);
     }
     if (results.count("save")) {
         report("save_1GiB_backup", "save 1 GiB with backup", results.at("save"), "ref", "cp --sparse=auto");
