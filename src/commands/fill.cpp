@@ -96,7 +96,9 @@ fill_outcome fill_apply(int64_t start, int64_t end, uint8_t value)
     filemap_progress_frame(n, 2 * n);
     int64_t stop = fill_bytes(start, end, value);
     filemap_progress_frame(0, 0);
-    if (stop <= end) {
+    // A write that failed after the last window (the cache's writes are
+    // joined into large ones) stops the fill as well.
+    if (stop <= end || filemap_write_error) {
         int write_error = filemap_write_error;
         take_back(start, stop, &saved, written);
         filemap_log_forced_writes(nullptr);

@@ -99,13 +99,16 @@ TEST(Fill, RefusedWithoutATemporaryDirectory)
 }
 
 // Esc once the fill is storing (past the half of its progress, the first
-// half being the copy of the old bytes): the range comes back on disk and
-// on screen, and the undo stack still holds only the earlier change.
+// half being the copy of the old bytes), with every write to the file made
+// slow so that the fill can be caught: the range comes back on disk and on
+// screen, and the undo stack still holds only the earlier change.
 TEST(Fill, EscPutsTheRangeBack)
 {
     e2e::TempDir dir;
     std::string path = marked_sparse(dir, "big.bin", 1024 * MIB);
-    e2e::Session s(slow({path}));
+    e2e::Options o = slow({path});
+    o.env = fault_env("slow-pwrite");
+    e2e::Session s(o);
     ASSERT_TRUE(start(s));
     s.send("0");
     ASSERT_TRUE(wait_hex(s, 0, 0, "0D"));

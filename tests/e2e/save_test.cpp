@@ -583,15 +583,17 @@ TEST(Save, ForcedWriteBackPastTheSizeLimitIsReported)
 }
 
 // A forced write-back that fails stops the fill, which puts its range back,
-// and says so once. The first 48 writes (the 64 KiB blocks of the 3 MiB
-// undo copy in the temporary file) go through.
+// and says so once. The undo copy goes to a temporary file beside the file:
+// the one mapped window's bytes with one pwrite, the rest copied in the
+// kernel, so the first write to fail is the fill's.
 TEST(Save, FailedForcedWriteBackIsReported)
 {
     e2e::TempDir dir;
     std::string content = letters(3 * MIB);
     std::string path = dir.write("f.bin", content);
     e2e::Options o = options({path});
-    o.env = fault_env("pwrite:48");
+    o.env = fault_env("pwrite:1");
+    o.env.push_back("TMPDIR=" + dir.path());
     e2e::Session s(o);
     ASSERT_TRUE(start(s));
     fill(s, "0", "0x2fffff", "1");
