@@ -99,20 +99,20 @@ TEST(Fill, RefusedWithoutATemporaryDirectory)
 }
 
 // Esc once the fill is storing (past the half of its progress, the first
-// half being the copy of the old bytes), with every write to the file made
-// slow so that the fill can be caught: the range comes back on disk and on
+// half being the copy of the old bytes), with every read, write and copy of a file
+// made slow so that the fill can be caught: the range comes back on disk and on
 // screen, and the undo stack still holds only the earlier change.
 TEST(Fill, EscPutsTheRangeBack)
 {
     e2e::TempDir dir;
-    std::string path = marked_sparse(dir, "big.bin", 1024 * MIB);
+    std::string path = marked_sparse(dir, "big.bin", 64 * MIB);
     e2e::Options o = slow({path});
-    o.env = fault_env("slow-pwrite");
+    o.env = fault_env("slow");
     e2e::Session s(o);
     ASSERT_TRUE(start(s));
     s.send("0");
     ASSERT_TRUE(wait_hex(s, 0, 0, "0D"));
-    fill(s, "0x10", "0x3fffffff", "0xee");
+    fill(s, "0x10", "0x3ffffff", "0xee");
     ASSERT_TRUE(s.wait_until([&] { return filling_percent(s) >= 55; }, "the fill storing"));
     EXPECT_TRUE(s.row(s.rows() - 1).find("(Esc cancels)") != std::string::npos);
     s.key(Key::Escape);
@@ -122,7 +122,7 @@ TEST(Fill, EscPutsTheRangeBack)
     EXPECT_EQ(hex_at(s, 0, 0x10), "00");
     EXPECT_TRUE(wait_modified(s, path, true));
     std::string disk = e2e::read_file(path);
-    std::string fresh = e2e::read_file(marked_sparse(dir, "fresh.bin", 1024 * MIB));
+    std::string fresh = e2e::read_file(marked_sparse(dir, "fresh.bin", 64 * MIB));
     EXPECT_TRUE(disk.substr(0x10) == fresh.substr(0x10));
     s.send("u");
     ASSERT_TRUE(wait_hex(s, 0, 0, "4D"));

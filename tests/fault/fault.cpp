@@ -17,9 +17,6 @@
 //   busy         opening the pretend device below with O_EXCL fails with
 //                EBUSY, as a mounted disk does
 //   pread        every pread fails with EIO
-//   slow-pwrite  every pwrite to a file other than a backup waits 2 ms
-//                first, then goes through (long work made long enough to
-//                be interrupted)
 //   copy_file_range  every copy_file_range fails with EXDEV
 //   clone        every FICLONE ioctl fails with EOPNOTSUPP
 //   rename       every rename fails with EIO
@@ -292,8 +289,6 @@ ssize_t pwrite(int fd, const void *buf, size_t n, off_t at)
         errno = ENOSPC;
         return -1;
     }
-    if (fault_on("slow-pwrite") && !backup_fd(fd))
-        usleep(2000);
     return next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite")(fd, buf, n, at);
 }
 
@@ -304,8 +299,6 @@ ssize_t pwrite64(int fd, const void *buf, size_t n, off_t at)
         errno = ENOSPC;
         return -1;
     }
-    if (fault_on("slow-pwrite") && !backup_fd(fd))
-        usleep(2000);
     return next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite64")(fd, buf, n, at);
 }
 
