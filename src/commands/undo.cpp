@@ -42,13 +42,22 @@ void undo_byte(const undo_entry &e)
 }
 
 // A range whose start is in view also takes the cursor to its start; one
-// that starts above the view only has its visible bytes repainted.
-void undo_range(const undo_entry &e)
+// that starts above the view only has its visible bytes repainted. A write
+// to the file that fails on the way stops the undo: the entry stays, the
+// view shows what the editor holds, and the main loop reports the failure,
+// so u can be tried again. False then.
+bool undo_range(const undo_entry &e)
 {
     progress_begin("Undoing", false);
-    range_restore(e.start, e.end, &e.saved);
+    int rc = range_restore(e.start, e.end, &e.saved, true);
     progress_end();
     editor.modified = 1;
+    if (rc < 0) {
+        unhighlight_cursor();
+        redraw_view();
+        highlight_cursor();
+        return false;
+    }
     if (view_shows(e.start)) {
         unhighlight_cursor();
         repaint_range(e);
@@ -59,6 +68,7 @@ void undo_range(const undo_entry &e)
         repaint_range(e);
         highlight_cursor();
     }
+    return true;
 }
 
 }  // namespace
@@ -72,8 +82,8 @@ void undo_last()
     undo_entry e = editor.undo.back();
     if (e.end == 0)
         undo_byte(e);
-    else
-        undo_range(e);
+    else if (!undo_range(e))
+        return;
     undo_store_release(&e.saved);
     editor.undo.pop_back();
 }

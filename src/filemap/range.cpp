@@ -65,10 +65,14 @@ int range_keep_old_bytes(int64_t start, int64_t end, undo_copy *c)
     return stop <= end ? 1 : 0;
 }
 
-int range_restore(int64_t start, int64_t end, const undo_copy *c)
+int range_restore(int64_t start, int64_t end, const undo_copy *c, bool stop_on_failure)
 {
     sweep_source src{0, c};
-    sweep_range(start, end, &src, false, nullptr, nullptr);
+    sweep_range(start, end, &src, stop_on_failure, nullptr, nullptr);
+    if (stop_on_failure && filemap_write_error) {
+        errno = filemap_write_error > 0 ? filemap_write_error : EIO;
+        return -1;
+    }
     return 0;
 }
 

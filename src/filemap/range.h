@@ -14,9 +14,10 @@
 int range_keep_old_bytes(int64_t start, int64_t end, undo_copy *c);
 
 // Stores the bytes kept in c back over start..end through the cache, as
-// set_byte_at would byte by byte; not stoppable. Returns 0, or -1 with
-// errno set when the copy could not be read (the rest is then not stored).
-int range_restore(int64_t start, int64_t end, const undo_copy *c);
+// set_byte_at would byte by byte; not cancellable. With stop_on_failure
+// set, a write to the file that fails stops it: -1 then, with errno set,
+// and the part not stored still holds what the file holds. Else 0.
+int range_restore(int64_t start, int64_t end, const undo_copy *c, bool stop_on_failure = false);
 
 // Writes the bytes kept in c for the offsets of start..end that lie in
 // spans straight to the file, so that what forced write-backs put there is

@@ -5,6 +5,7 @@
 #include "../filemap/edited_file.h"
 #include "commands/edit.h"
 #include "core/work.h"
+#include "filemap/range.h"
 #include "filemap/undo_store.h"
 
 #include <random>
@@ -148,6 +149,32 @@ TEST(Fill, FailedWriteBackStopsTheFill)
     EXPECT_TRUE(editor.undo.empty());
     EXPECT_EQ(editor.modified, 0);
     filemap_write_error = 0;
+}
+
+// Putting a fill back stops at a write to the file that fails; the bytes
+// then held are still what the file and the cache say, and trying again
+// once writes work puts back every byte.
+TEST(Fill, FailedWriteStopsTheUndoAndATryAgainPutsEverythingBack)
+{
+    const int64_t size = 4 * K * K;
+    std::string content = random_bytes(size, 11);
+    EditedFile f(content, 64 * K);
+    ASSERT_EQ(fill_apply(10, size - 1, 0xCD), FILL_DONE);
+    const undo_entry e = editor.undo.back();
+    close(editor.fd);
+    editor.fd = open(f.path.c_str(), O_RDONLY);
+    ASSERT_GE(editor.fd, 0);
+    errno = 0;
+    EXPECT_EQ(range_restore(e.start, e.end, &e.saved, true), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_FALSE(held(f).bytes == content);
+    filemap_write_error = 0;
+    close(editor.fd);
+    editor.fd = open(f.path.c_str(), O_RDWR);
+    ASSERT_GE(editor.fd, 0);
+    EXPECT_EQ(range_restore(e.start, e.end, &e.saved, true), 0);
+    EXPECT_TRUE(held(f).bytes == content);
+    clear_undo();
 }
 
 }  // namespace
