@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS?=
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build run test test-plain test-san bench install package clean
+.PHONY: all deps build run test test-plain test-san bench install package clean format
 
 all: build
 
@@ -62,6 +62,10 @@ install: build
 # A Debian package (.deb) in $(BUILD), with its files under /usr.
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+# Applies the house style (.clang-format) to every C++ source.
+format:
+	@clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -120,11 +120,12 @@ std::string number(double v)
 
 }  // namespace
 
-void bench_figure(const std::string &name, double value, const char *unit, double reference, const char *target)
+void bench_figure(const std::string &name, double value, const char *unit, double reference,
+                  const char *target)
 {
     double ratio = reference > 0 ? value / reference : 0;
-    printf("FIGURE %s %s %s %s %.3f %s\n", name.c_str(), number(value).c_str(), unit, number(reference).c_str(), ratio,
-           target);
+    printf("FIGURE %s %s %s %s %.3f %s\n", name.c_str(), number(value).c_str(), unit,
+           number(reference).c_str(), ratio, target);
     fflush(stdout);
 }
 

@@ -11,7 +11,8 @@
 // One line for the benchmark runner:
 //   FIGURE <name> <value> <unit> <reference> <ratio> <target>
 // where target is "-" (no target), "ratio<=X", "ratio>=X" or "value<X".
-void bench_figure(const std::string &name, double value, const char *unit, double reference, const char *target);
+void bench_figure(const std::string &name, double value, const char *unit, double reference,
+                  const char *target);
 
 // Middle value (the mean of the two middle ones for an even count).
 double bench_median(std::vector<double> v);

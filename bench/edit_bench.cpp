@@ -114,9 +114,9 @@ void close_edited()
 // What the 32 GiB fill measured, or why it did not run.
 struct big_fill_result {
     double seconds = 0;
-    double peak_kib = 0;       // peak resident memory of the process
-    double undo_kib = 0;       // disk the undo copy took
-    int outcome = -1;          // fill_outcome
+    double peak_kib = 0;     // peak resident memory of the process
+    double undo_kib = 0;     // disk the undo copy took
+    int outcome = -1;        // fill_outcome
     char skipped[160] = "";  // the reason when it did not run
 };
 
@@ -198,8 +198,8 @@ void report_big_fill(const big_fill_result &b, double dd_seconds)
     double gib_s = 32 / b.seconds, dd_gib_s = dd_seconds > 0 ? 1 / dd_seconds : 0;
     printf("%-24s %7.3f s   %.2f GiB/s beside dd's %.2f GiB/s on 1 GiB (%.2f of it); peak RSS %.0f KiB; "
            "undo copy %.0f KiB on disk\n",
-           "fill 32 GiB (sparse)", b.seconds, gib_s, dd_gib_s, dd_gib_s > 0 ? gib_s / dd_gib_s : 0, b.peak_kib,
-           b.undo_kib);
+           "fill 32 GiB (sparse)", b.seconds, gib_s, dd_gib_s, dd_gib_s > 0 ? gib_s / dd_gib_s : 0,
+           b.peak_kib, b.undo_kib);
     bench_figure("fill_32GiB_sparse_GiB_per_s", gib_s, "GiB/s", dd_gib_s, "-");
     bench_figure("fill_32GiB_peak_rss", b.peak_kib, "KiB", 16384, "value<16384");
     bench_figure("fill_32GiB_undo_copy_allocated", b.undo_kib, "KiB", 0, "-");
@@ -229,9 +229,9 @@ void register_pairs(const std::string &dir, int runs)
 {
     const std::string fill_path = dir + "/fill.bin";
     bench_register_pair("fill", runs, [fill_path](benchmark::State &state) {
-        state.counters["ref"] = bench_run({"dd", "if=/dev/zero", "of=" + fill_path, "bs=1M",
-                                           "count=" + std::to_string(FILL_SIZE / MIB), "conv=notrunc",
-                                           "status=none"});
+        state.counters["ref"] =
+            bench_run({"dd", "if=/dev/zero", "of=" + fill_path, "bs=1M",
+                       "count=" + std::to_string(FILL_SIZE / MIB), "conv=notrunc", "status=none"});
         sync();
         open_edited(fill_path, FILL_SIZE);
         double t = timed_fill(0, FILL_SIZE - 1, 0xFF);
@@ -304,8 +304,8 @@ int main(int argc, char **argv)
     }
 
     std::string dir = bench_scratch_dir("edit");
-    for (const char *name : {"fill.bin", "save.bin", "save.bin~", "sparse.bin", "sparse.bin~",
-                             "small.bin", "small.bin~", "sparse.bin.data", "big.bin"})
+    for (const char *name : {"fill.bin", "save.bin", "save.bin~", "sparse.bin", "sparse.bin~", "small.bin",
+                             "small.bin~", "sparse.bin.data", "big.bin"})
         bench_remove_later(dir + "/" + name);
     printf("edit_bench: fill of 1 GiB and save with backup of 1 GiB in %s\n", dir.c_str());
     fflush(stdout);
@@ -332,8 +332,8 @@ int main(int argc, char **argv)
         const bench_pair_result &r = results.at("fill");
         report("fill_1GiB", "fill 1 GiB", r, "ref", "dd into the file", "ratio<=4");
         double undo = r.counters.at("undo"), ref = r.counters.at("ref");
-        printf("%-24s %7.3f s   %-22s %7.3f s   ratio %6.2f\n", "undo of that fill", undo, "dd into the file", ref,
-               ref > 0 ? undo / ref : 0);
+        printf("%-24s %7.3f s   %-22s %7.3f s   ratio %6.2f\n", "undo of that fill", undo, "dd into the file",
+               ref, ref > 0 ? undo / ref : 0);
         bench_figure("undo_fill_1GiB", undo, "s", ref, "ratio<=4");
         report_big_fill(big, ref);
     }

@@ -5,7 +5,7 @@ namespace {
 
 // Keeps each repetition and the median aggregate instead of printing them.
 class collector : public benchmark::BenchmarkReporter {
-public:
+  public:
     std::map<std::string, bench_pair_result> results;
 
     bool ReportContext(const Context &) override { return true; }

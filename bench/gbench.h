@@ -13,10 +13,10 @@
 #include <vector>
 
 struct bench_pair_result {
-    std::string error;                               // set when a repetition failed
-    double seconds = 0;                              // median of the figure
-    std::map<std::string, double> counters;          // median of each counter
-    std::vector<double> runs;                        // the figure of each repetition
+    std::string error;                                        // set when a repetition failed
+    double seconds = 0;                                       // median of the figure
+    std::map<std::string, double> counters;                   // median of each counter
+    std::vector<double> runs;                                 // the figure of each repetition
     std::map<std::string, std::vector<double>> counter_runs;  // each counter of each repetition
 };
 

@@ -59,8 +59,7 @@ struct cursor_state {
 cursor_state after(e2e::Key key, int64_t start, int k)
 {
     switch (key) {
-    case e2e::Key::Down:
-        return {start + int64_t{B} * k, k < R - 1 ? k : R - 1, 0};
+    case e2e::Key::Down: return {start + int64_t{B} * k, k < R - 1 ? k : R - 1, 0};
     case e2e::Key::Right: {
         int64_t c = start + k / 2;
         int64_t row = (c - start) / B;
@@ -84,7 +83,8 @@ bool shows(e2e::Session &s, const cursor_state &want)
     return s.wait_until(
         [&] {
             return s.row(LINES - 1).compare(0, text.size(), text) == 0 &&
-                   s.cursor() == e2e::Pos{1 + want.row, 13 + 3 * static_cast<int>(want.cursor % B) + want.nibble};
+                   s.cursor() ==
+                       e2e::Pos{1 + want.row, 13 + 3 * static_cast<int>(want.cursor % B) + want.nibble};
         },
         text);
 }
@@ -219,12 +219,15 @@ int main()
             alternate(
                 RUNS,
                 [&](bool on_big) {
-                    return on_big ? measure(big, BIG_START, c.key, n, burst) : measure(small, 0, c.key, n, burst);
+                    return on_big ? measure(big, BIG_START, c.key, n, burst)
+                                  : measure(small, 0, c.key, n, burst);
                 },
                 &r_big, &r_small);
             auto failed = [](const result &r) { return r.keys_per_s == 0; };
-            if (std::any_of(r_big.begin(), r_big.end(), failed) || std::any_of(r_small.begin(), r_small.end(), failed)) {
-                fprintf(stderr, "keys_bench: the screen did not show where %s should have taken the cursor\n", c.name);
+            if (std::any_of(r_big.begin(), r_big.end(), failed) ||
+                std::any_of(r_small.begin(), r_small.end(), failed)) {
+                fprintf(stderr, "keys_bench: the screen did not show where %s should have taken the cursor\n",
+                        c.name);
                 bench_cleanup();
                 return 1;
             }
@@ -233,7 +236,8 @@ int main()
             double big_bytes = median_of(r_big, &result::bytes_per_key);
             double small_bytes = median_of(r_small, &result::bytes_per_key);
             std::string name = std::string("key_") + c.name + (burst ? "_burst" : "_step");
-            printf("%-20s 1 GiB: %9.0f keys/s %8.1f bytes/key   1 MiB: %9.0f keys/s %8.1f bytes/key  (%d keys)\n",
+            printf("%-20s 1 GiB: %9.0f keys/s %8.1f bytes/key   1 MiB: %9.0f keys/s %8.1f bytes/key  (%d "
+                   "keys)\n",
                    name.c_str(), big_rate, big_bytes, small_rate, small_bytes, n);
             bench_figure(name + "_1GiB_vs_1MiB", big_rate, "keys/s", small_rate, "-");
             bench_figure(name + "_bytes_per_key", big_bytes, "bytes", small_bytes, "-");

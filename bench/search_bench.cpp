@@ -56,7 +56,8 @@ int64_t max_mapped = 0;
 
 void note_mapped()
 {
-    max_mapped = std::max<int64_t>(max_mapped, static_cast<int64_t>(editor.windows.size()) * editor.window_size);
+    max_mapped =
+        std::max<int64_t>(max_mapped, static_cast<int64_t>(editor.windows.size()) * editor.window_size);
 }
 
 void open_editor(const std::string &path, int64_t size)
@@ -125,7 +126,8 @@ void register_pairs(const std::string &path, int runs)
     bench_register_pair("string", runs, [path](benchmark::State &state) {
         std::string count;
         int status;
-        state.counters["ref"] = bench_run({"grep", "-c", "-a", "-F", PATTERN, path}, &count, &status, {"LC_ALL=C"});
+        state.counters["ref"] =
+            bench_run({"grep", "-c", "-a", "-F", PATTERN, path}, &count, &status, {"LC_ALL=C"});
         if (status > 1 || atoi(count.c_str()) != 0)
             state.SkipWithError("grep found the pattern, or failed");
         return timed_scan(state, [] {
@@ -136,7 +138,8 @@ void register_pairs(const std::string &path, int runs)
         static const search_pattern p = parsed(HEX_PATTERN);
         std::string count;
         int status;
-        state.counters["ref"] = bench_run({"grep", "-c", "-a", "-F", PATTERN, path}, &count, &status, {"LC_ALL=C"});
+        state.counters["ref"] =
+            bench_run({"grep", "-c", "-a", "-F", PATTERN, path}, &count, &status, {"LC_ALL=C"});
         if (status > 1 || atoi(count.c_str()) != 0)
             state.SkipWithError("grep found the pattern, or failed");
         return plain_pattern_seconds(state, p);
@@ -166,8 +169,8 @@ void report_pair(const char *what, const char *ref_name, const bench_pair_result
     double mine = gib_per_s(size, r.seconds);
     double ref = gib_per_s(size, r.counters.at("ref"));
     double ratio = ref > 0 ? mine / ref : 0;
-    printf("%-14s %6.2f GiB/s   %-26s %6.2f GiB/s   ratio %.2f (target >= %.1f) %s\n", what, mine, ref_name, ref,
-           ratio, at_least, ratio >= at_least ? "ok" : "BELOW TARGET");
+    printf("%-14s %6.2f GiB/s   %-26s %6.2f GiB/s   ratio %.2f (target >= %.1f) %s\n", what, mine, ref_name,
+           ref, ratio, at_least, ratio >= at_least ? "ok" : "BELOW TARGET");
     printf("%-14s seconds of each run: scan %s, reference %s\n", "", bench_spread(r.runs, "%.3f").c_str(),
            bench_spread(r.counter_runs.at("ref"), "%.3f").c_str());
     bench_figure(figure, mine, "GiB/s", ref, target);
@@ -234,8 +237,8 @@ int main(int argc, char **argv)
     printf("median of %d runs, each a reference and then the scan; scan block %zu KiB\n", s.runs,
            scan_block_size() >> 10);
     if (results.count("byte"))
-        report_pair("byte search", "cat FILE > /dev/null", results.at("byte"), s.size, "search_byte_throughput",
-                    "ratio>=0.6", 0.6);
+        report_pair("byte search", "cat FILE > /dev/null", results.at("byte"), s.size,
+                    "search_byte_throughput", "ratio>=0.6", 0.6);
     if (results.count("string"))
         report_pair("string search", "LC_ALL=C grep -c -a -F", results.at("string"), s.size,
                     "search_string8_throughput", "ratio>=1", 1.0);
@@ -248,12 +251,13 @@ int main(int argc, char **argv)
     if (results.count("pattern_back"))
         report_pair("? 8 bytes", "/ 8 bytes forward", results.at("pattern_back"), s.size,
                     "search_pattern8_backward_throughput", "ratio>=0.8", 0.8);
-    printf("%-14s %6.3f MiB     limit %.2f MiB   %s\n", "max mapped", static_cast<double>(max_mapped) / (1 << 20),
-           static_cast<double>(MAP_BUDGET) / (1 << 20), max_mapped < MAP_BUDGET ? "ok" : "OVER LIMIT");
+    printf("%-14s %6.3f MiB     limit %.2f MiB   %s\n", "max mapped",
+           static_cast<double>(max_mapped) / (1 << 20), static_cast<double>(MAP_BUDGET) / (1 << 20),
+           max_mapped < MAP_BUDGET ? "ok" : "OVER LIMIT");
     printf("%-14s %6.2f MiB     limit 16.00 MiB   %s\n", "peak RSS", static_cast<double>(ru.ru_maxrss) / 1024,
            ru.ru_maxrss < 16384 ? "ok" : "OVER LIMIT");
-    bench_figure("search_mapped_bytes_max", static_cast<double>(max_mapped), "bytes", static_cast<double>(MAP_BUDGET),
-                 "value<2097152");
+    bench_figure("search_mapped_bytes_max", static_cast<double>(max_mapped), "bytes",
+                 static_cast<double>(MAP_BUDGET), "value<2097152");
     bench_figure("search_peak_rss", static_cast<double>(ru.ru_maxrss), "KiB", 16384.0, "value<16384");
 
     close_editor();

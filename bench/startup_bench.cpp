@@ -141,7 +141,8 @@ move_times move_ms(const std::string &path, int64_t size)
 // Runs measure(a) and measure(b) `runs` times, the order changing each
 // time; returns the medians.
 template <typename T, typename F>
-std::pair<std::vector<T>, std::vector<T>> alternate(int runs, F measure, const std::string &a, const std::string &b)
+std::pair<std::vector<T>, std::vector<T>> alternate(int runs, F measure, const std::string &a,
+                                                    const std::string &b)
 {
     std::vector<T> ra, rb;
     for (int i = 0; i < runs; i++) {
@@ -278,7 +279,8 @@ void put_byte(const std::string &path, int64_t offset, char byte)
     close(fd);
 }
 
-std::vector<mapping_phase> mapping_phases(const std::string &huge, const std::string &search, long *search_rss_kib)
+std::vector<mapping_phase> mapping_phases(const std::string &huge, const std::string &search,
+                                          long *search_rss_kib)
 {
     std::vector<mapping_phase> phases;
     phases.push_back(sample_while("End, Home, j near the end", huge, [&](e2e::Session &s) {
@@ -299,18 +301,21 @@ std::vector<mapping_phase> mapping_phases(const std::string &huge, const std::st
         for (int64_t k = 1; k <= 300; k++)
             jump(s, HUGE_SIZE / 2 + k * 16384 + k % 7);
     }));
-    phases.push_back(sample_while("fill of 4 MiB, then undo", huge, [&](e2e::Session &s) {
-        s.send("l");
-        s.wait_text("Enter start offset: ");
-        s.send("0\r");
-        s.wait_text("Enter end offset: ");
-        s.send(std::to_string(4 * MIB - 1) + "\r");
-        s.wait_text("Fill with byte: ");
-        s.send("0x55\r");
-        s.wait_row_contains(1, "55 55 55 55");
-        s.send("u");
-        s.wait_row_contains(1, "00 00 00 00");
-    }, true));
+    phases.push_back(sample_while(
+        "fill of 4 MiB, then undo", huge,
+        [&](e2e::Session &s) {
+            s.send("l");
+            s.wait_text("Enter start offset: ");
+            s.send("0\r");
+            s.wait_text("Enter end offset: ");
+            s.send(std::to_string(4 * MIB - 1) + "\r");
+            s.wait_text("Fill with byte: ");
+            s.send("0x55\r");
+            s.wait_row_contains(1, "55 55 55 55");
+            s.send("u");
+            s.wait_row_contains(1, "00 00 00 00");
+        },
+        true));
     phases.push_back(sample_while("byte search over 2 GiB", search, [&](e2e::Session &s) {
         s.send("n");
         s.wait_text("Enter byte to search for: ");
@@ -343,8 +348,9 @@ int main()
     }
     auto [t_huge, t_small] = alternate<double>(STARTUP_RUNS, startup_ms, huge, small);
     double huge_ms = bench_median(t_huge), small_ms = bench_median(t_small);
-    printf("start-up         64 GiB %7.2f ms   4 KiB %7.2f ms   (median of %d runs each; %s ms, %s ms)\n", huge_ms,
-           small_ms, STARTUP_RUNS, bench_spread(t_huge, "%.2f").c_str(), bench_spread(t_small, "%.2f").c_str());
+    printf("start-up         64 GiB %7.2f ms   4 KiB %7.2f ms   (median of %d runs each; %s ms, %s ms)\n",
+           huge_ms, small_ms, STARTUP_RUNS, bench_spread(t_huge, "%.2f").c_str(),
+           bench_spread(t_small, "%.2f").c_str());
     bench_figure("startup_64GiB_vs_4KiB", huge_ms, "ms", small_ms, "ratio<=1.2");
 
     auto measure_move = [&](const std::string &path) {
@@ -360,11 +366,12 @@ int main()
         end_small.push_back(m.end_ms);
         jump_small.push_back(m.jump_ms);
     }
-    printf("End              64 GiB %7.3f ms   1 MiB %7.3f ms   (median of %d runs each)\n", bench_median(end_huge),
-           bench_median(end_small), MOVE_RUNS);
-    printf("j near the end   64 GiB %7.3f ms   1 MiB %7.3f ms   (median of %d runs each)\n", bench_median(jump_huge),
-           bench_median(jump_small), MOVE_RUNS);
-    bench_figure("end_key_64GiB_vs_1MiB", bench_median(end_huge), "ms", bench_median(end_small), "ratio<=1.5");
+    printf("End              64 GiB %7.3f ms   1 MiB %7.3f ms   (median of %d runs each)\n",
+           bench_median(end_huge), bench_median(end_small), MOVE_RUNS);
+    printf("j near the end   64 GiB %7.3f ms   1 MiB %7.3f ms   (median of %d runs each)\n",
+           bench_median(jump_huge), bench_median(jump_small), MOVE_RUNS);
+    bench_figure("end_key_64GiB_vs_1MiB", bench_median(end_huge), "ms", bench_median(end_small),
+                 "ratio<=1.5");
     bench_figure("jump_near_end_64GiB_vs_1MiB", bench_median(jump_huge), "ms", bench_median(jump_small),
                  "ratio<=1.5");
 

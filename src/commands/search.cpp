@@ -89,9 +89,8 @@ int64_t run_scan(Scan scan)
 void search_pattern_from_cursor(const search_pattern &p, bool backward)
 {
     int64_t from = editor.cursor;
-    int64_t at = run_scan([&] {
-        return backward ? scan_pattern_backward(from, p) : scan_pattern_forward(from + 1, p);
-    });
+    int64_t at = run_scan(
+        [&] { return backward ? scan_pattern_backward(from, p) : scan_pattern_forward(from + 1, p); });
     if (report_miss(at))
         go_to_match(at);
 }

@@ -205,7 +205,6 @@ void on_default_end(int sig)
     raise(sig);
 }
 
-
 }  // namespace
 
 namespace {

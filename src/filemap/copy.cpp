@@ -25,8 +25,8 @@ int copy_ways = COPY_ANY;
 
 namespace {
 
-constexpr int64_t RW_BLOCK = 1 << 20;       // one read/write buffer
-constexpr int64_t KERNEL_STEP = 8 << 20;    // one copy_file_range call
+constexpr int64_t RW_BLOCK = 1 << 20;     // one read/write buffer
+constexpr int64_t KERNEL_STEP = 8 << 20;  // one copy_file_range call
 
 // Starts writing [at, at + len) of out to disk without waiting for it. Only
 // a head start: the caller's flush still waits for every block, and reports

@@ -82,7 +82,6 @@ constexpr int FILEMAP_SIZE_CHANGED = -1;
 // disk".
 const char *filemap_error_text(int err);
 
-
 // Forced write-backs made in this run, and whether one was made since the
 // file was last saved (save_file clears it).
 extern int64_t filemap_forced_writes;

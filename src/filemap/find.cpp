@@ -80,7 +80,7 @@ inline const uint8_t *check_candidates_down(const uint8_t *hay, size_t at, unsig
 }
 
 __attribute__((target("avx2"))) const uint8_t *find_last_avx2(const uint8_t *hay, size_t len,
-                                                               const uint8_t *pat, size_t n)
+                                                              const uint8_t *pat, size_t n)
 {
     const __m256i first = _mm256_set1_epi8(static_cast<char>(pat[0]));
     const __m256i last = _mm256_set1_epi8(static_cast<char>(pat[n - 1]));
@@ -142,7 +142,7 @@ inline const uint8_t *check_candidates(const uint8_t *hay, size_t at, unsigned m
 }
 
 __attribute__((target("avx2"))) const uint8_t *find_avx2(const uint8_t *hay, size_t len, const uint8_t *pat,
-                                                          size_t n)
+                                                         size_t n)
 {
     const __m256i first = _mm256_set1_epi8(static_cast<char>(pat[0]));
     const __m256i last = _mm256_set1_epi8(static_cast<char>(pat[n - 1]));

@@ -97,7 +97,8 @@ int copy_data(int in, int64_t in_at, int out, int64_t out_at, int64_t n, bool to
 #ifdef __linux__
     while (n > 0) {
         off_t from = in_at, to = out_at;
-        ssize_t done = copy_file_range(in, &from, out, &to, static_cast<size_t>(std::min<int64_t>(n, 1 << 30)), 0);
+        ssize_t done =
+            copy_file_range(in, &from, out, &to, static_cast<size_t>(std::min<int64_t>(n, 1 << 30)), 0);
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)

@@ -1,7 +1,7 @@
 // The configuration table: a chained hash table of typed entries created
 // from a table of defaults, its getters, release and dump, and the
 // program's own defaults.
-#undef NDEBUG // the getters' assertion guards every build, release included
+#undef NDEBUG  // the getters' assertion guards every build, release included
 #include <cassert>
 
 #include "pconfig/pconfig.h"
@@ -72,7 +72,7 @@ int pconfig_init(uint32_t nbuckets, const config_default *defaults)
     config_entry **heads = static_cast<config_entry **>(calloc(n, sizeof *heads));
     if (!heads)
         return -1;
-    pconfig_free(); // a table made earlier is replaced, not leaked
+    pconfig_free();  // a table made earlier is replaced, not leaked
     pconfig_buckets = heads;
     pconfig_nbuckets = n;
     for (const config_default *row = defaults; row->type != 0; row++)

@@ -12,7 +12,6 @@ struct config_default {
     const char *value;
 };
 
-
 // Bucket hash of a key: h = h * 31 + c over its bytes as signed chars.
 uint32_t pconfig_hash(const char *key);
 // Creates the table with nbuckets chains (0: the default) from defaults,

@@ -12,8 +12,8 @@
 
 enum {
     LINE_START = 1024,
-    LINE_MAX_LEN = 1024 * 1024, // longer lines are refused, not buffered
-    FIELD_SIZE = 4096,          // key and value, terminating NUL included
+    LINE_MAX_LEN = 1024 * 1024,  // longer lines are refused, not buffered
+    FIELD_SIZE = 4096,           // key and value, terminating NUL included
 };
 
 namespace {
@@ -203,7 +203,7 @@ read_result read_line(FILE *fp, char **out, int lineno)
     }
 }
 
-} // namespace
+}  // namespace
 
 int pconfig_read_file(const char *path)
 {

@@ -52,7 +52,7 @@ void config_step()
         exit(1);
     }
     if (editor.config_path)
-        pconfig_read_file(editor.config_path); // a faulty file is not reported
+        pconfig_read_file(editor.config_path);  // a faulty file is not reported
     resolve(use_colors, "use_colors");
     resolve(make_backup_files, "make_backup_files");
     resolve(advance_after_edit, "advance_after_edit");

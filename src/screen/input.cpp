@@ -27,8 +27,8 @@
 #include <term.h>
 
 static_assert(K_NONE == ERR && K_DOWN == KEY_DOWN && K_UP == KEY_UP && K_LEFT == KEY_LEFT &&
-              K_RIGHT == KEY_RIGHT && K_HOME == KEY_HOME && K_NPAGE == KEY_NPAGE &&
-              K_PPAGE == KEY_PPAGE && K_END == KEY_END && K_DC == KEY_DC && K_IC == KEY_IC);
+              K_RIGHT == KEY_RIGHT && K_HOME == KEY_HOME && K_NPAGE == KEY_NPAGE && K_PPAGE == KEY_PPAGE &&
+              K_END == KEY_END && K_DC == KEY_DC && K_IC == KEY_IC);
 
 namespace {
 
@@ -73,8 +73,8 @@ struct db_key {
     int key;
 };
 const db_key DB_KEYS[] = {
-    {"kcuu1", K_UP},   {"kcud1", K_DOWN}, {"kcub1", K_LEFT}, {"kcuf1", K_RIGHT}, {"khome", K_HOME},
-    {"kend", K_END},   {"kpp", K_PPAGE},  {"knp", K_NPAGE},  {"kich1", K_IC},    {"kdch1", K_DC},
+    {"kcuu1", K_UP}, {"kcud1", K_DOWN}, {"kcub1", K_LEFT}, {"kcuf1", K_RIGHT}, {"khome", K_HOME},
+    {"kend", K_END}, {"kpp", K_PPAGE},  {"knp", K_NPAGE},  {"kich1", K_IC},    {"kdch1", K_DC},
 };
 
 // The database string of cap for the current terminal, or null.
@@ -128,8 +128,10 @@ int letter_key(int c)
 int tilde_key(int n)
 {
     switch (n) {
-    case 1: case 7: return K_HOME;
-    case 4: case 8: return K_END;
+    case 1:
+    case 7: return K_HOME;
+    case 4:
+    case 8: return K_END;
     case 2: return K_IC;
     case 3: return K_DC;
     case 5: return K_PPAGE;

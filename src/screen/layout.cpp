@@ -9,8 +9,8 @@
 
 short color_number(const char *name)
 {
-    static const char *const names[] = {"black", "red", "green", "yellow",
-                                        "blue", "magenta", "cyan", "white"};
+    static const char *const names[] = {"black", "red",     "green", "yellow",
+                                        "blue",  "magenta", "cyan",  "white"};
     for (short i = 0; i < 8; i++)
         if (strcmp(name, names[i]) == 0)
             return i;
@@ -33,8 +33,7 @@ namespace {
 
 void define_pair(short pair, const char *fg_key, const char *bg_key)
 {
-    init_pair(pair, color_number(pconfig_get_string(fg_key)),
-              color_number(pconfig_get_string(bg_key)));
+    init_pair(pair, color_number(pconfig_get_string(fg_key)), color_number(pconfig_get_string(bg_key)));
 }
 
 }  // namespace

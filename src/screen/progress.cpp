@@ -48,8 +48,7 @@ void draw(int64_t done, int64_t total)
     if (percent > 100)
         percent = 100;
     char text[160];
-    snprintf(text, sizeof text, "%s... %d%%%s", label.c_str(), percent,
-             can_cancel ? " (Esc cancels)" : "");
+    snprintf(text, sizeof text, "%s... %d%%%s", label.c_str(), percent, can_cancel ? " (Esc cancels)" : "");
     show_message(text);
 }
 

@@ -90,8 +90,7 @@ bool edit_line(const char *question, std::string &answer, int max)
             wmove(stdscr, LINES - 1, 0);
             wrefresh(stdscr);
             return true;
-        }
-        else if (key == K_ESC) {
+        } else if (key == K_ESC) {
             answer.clear();
             return false;
         } else if (key == 8 || key == 127) {

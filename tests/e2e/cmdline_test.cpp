@@ -41,17 +41,16 @@ e2e::Options in_dir(const TempDir &dir, std::vector<std::string> args)
     return o;
 }
 
-const char usage[] =
-    "Usage: vexa [options] FILE\n"
-    "Available options:\n"
-    "  -n, --no-backup-files \tdon't make backup files\n"
-    "  -r, --read-only \t\tview the file without changing it\n"
-    "  -c, --config-file CONFIGFILE \tread configuration from CONFIGFILE\n"
-    "  -d, --disable-colors \t\tdon't use colors\n"
-    "  -h, --help       \t\thelp\n"
-    "  -v, --version    \t\tversion\n"
-    "\n"
-    "Report bugs at the vexa project's issue tracker.\n";
+const char usage[] = "Usage: vexa [options] FILE\n"
+                     "Available options:\n"
+                     "  -n, --no-backup-files \tdon't make backup files\n"
+                     "  -r, --read-only \t\tview the file without changing it\n"
+                     "  -c, --config-file CONFIGFILE \tread configuration from CONFIGFILE\n"
+                     "  -d, --disable-colors \t\tdon't use colors\n"
+                     "  -h, --help       \t\thelp\n"
+                     "  -v, --version    \t\tversion\n"
+                     "\n"
+                     "Report bugs at the vexa project's issue tracker.\n";
 
 // Each kind of outcome once, as the real program shows it: which stream
 // the text goes to, the exit status, and the program's name (argv[0] as
@@ -71,7 +70,10 @@ TEST(CommandLine, EachKindOfOutcomeWithItsStreamAndStatus)
         {{}, "/some/dir/vexa", 0, "vexa: missing file argument\n", ""},
         {{"-c", "cfg"}, "vexa", 0, "vexa: missing file argument\n", ""},
         {{"-x", "f"}, "./bin/vexa", 1, "", "./bin/vexa: option `x' not recognized\n"},
-        {{"-nc", "cfg", "f"}, "vexa", 1, "",
+        {{"-nc", "cfg", "f"},
+         "vexa",
+         1,
+         "",
          "vexa: option `c' requires an argument and can't be put together with other options\n"},
     };
     TempDir dir;
@@ -97,7 +99,8 @@ TEST(CommandLine, OptionsAndTheFileInAnyOrder)
     TempDir dir;
     dir.write("first", "one");
     dir.write("second", "two");
-    for (auto args : {std::vector<std::string>{"first", "-d", "-n"}, {"-nd", "first", "second"},
+    for (auto args : {std::vector<std::string>{"first", "-d", "-n"},
+                      {"-nd", "first", "second"},
                       {"-d", "first", "-n", "second"}}) {
         Session s(in_dir(dir, args));
         ASSERT_TRUE(s.wait_row_contains(23, " offset: 0x"));
@@ -148,21 +151,20 @@ TEST_P(ConfigColours, ReachTheScreen)
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-const std::string palette =
-    "fg_color_status = yellow\n"
-    "bg_color_status = 'magenta'   # quoted\n"
-    "fg_color = green\n"
-    "bg_color = Blue\n"
-    "fg_color_selected = red\n"
-    "bg_color_selected = \"white\"\n";
+const std::string palette = "fg_color_status = yellow\n"
+                            "bg_color_status = 'magenta'   # quoted\n"
+                            "fg_color = green\n"
+                            "bg_color = Blue\n"
+                            "fg_color_selected = red\n"
+                            "bg_color_selected = \"white\"\n";
 
 INSTANTIATE_TEST_SUITE_P(
     E2E, ConfigColours,
     ::testing::Values(ColourCase{"from_file", {}, palette, true},
                       ColourCase{"file_turns_colours_off", {}, palette + "use_colors = 0\n", false},
                       ColourCase{"d_beats_use_colors_1", {"-d"}, palette + "use_colors = 1\n", false},
-                      ColourCase{"fault_keeps_earlier_lines", {}, palette + "bogus line\nuse_colors = 0\n",
-                                 true}),
+                      ColourCase{
+                          "fault_keeps_earlier_lines", {}, palette + "bogus line\nuse_colors = 0\n", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Config, NoBackupOptionBeatsTheFile)

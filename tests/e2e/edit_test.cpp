@@ -248,7 +248,7 @@ TEST(Edit, FillRepaintsAndUndoRestores)
     ASSERT_TRUE(wait_hex(s, 0, 47, "56"));
     EXPECT_EQ(s.row(2).substr(TEXT_COL, 16), letters(32).substr(16));
     EXPECT_TRUE(s.wait_cursor(2, HEX_COL));  // on the start of the range
-    fill(s, "0", "99", "");  // an empty answer fills with 0
+    fill(s, "0", "99", "");                  // an empty answer fills with 0
     ASSERT_TRUE(wait_hex(s, 0, 99, "00"));
     save(s);
     ASSERT_TRUE(wait_modified(s, path, false));
@@ -289,7 +289,8 @@ TEST(Edit, FillAndUndoAboveTheViewRepaintVisibleRows)
 // The bytes of the file on disk, window by window: each window of the range
 // is either still as it was or entirely filled (forced out whole). Returns
 // the number of filled windows.
-int64_t forced_windows(const std::string &disk, const std::string &content, int64_t start, int64_t end, char value)
+int64_t forced_windows(const std::string &disk, const std::string &content, int64_t start, int64_t end,
+                       char value)
 {
     const int64_t ws = 2 * sysconf(_SC_PAGESIZE);
     int64_t filled = 0;

@@ -70,7 +70,8 @@ inline e2e::Options options(std::vector<std::string> args, int rows = 24)
 }
 
 // A session started in `dir`, so that files are named shortly ("f").
-inline e2e::Options in_dir(const e2e::TempDir &dir, std::vector<std::string> args, int cols = 80, int rows = 24)
+inline e2e::Options in_dir(const e2e::TempDir &dir, std::vector<std::string> args, int cols = 80,
+                           int rows = 24)
 {
     e2e::Options o;
     o.args = std::move(args);
@@ -207,9 +208,10 @@ inline std::vector<std::string> fault_env(const std::string &faults)
 {
 #ifdef VEXA_FAULT_LIB
     const char *asan = getenv("ASAN_OPTIONS");
-    std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
-                               "verify_asan_link_order=0";
-    return {std::string("LD_PRELOAD=") + VEXA_FAULT_LIB, "VEXA_FAULT=" + faults, "ASAN_OPTIONS=" + asan_options};
+    std::string asan_options =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    return {std::string("LD_PRELOAD=") + VEXA_FAULT_LIB, "VEXA_FAULT=" + faults,
+            "ASAN_OPTIONS=" + asan_options};
 #else
     ADD_FAILURE() << "built without the fault library";
     return {"VEXA_FAULT=" + faults};

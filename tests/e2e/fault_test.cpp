@@ -64,8 +64,8 @@ struct SaveFault {
     const char *name;
     const char *fault;
     const char *message;
-    bool saved;                // the save went through (no "*" afterwards)
-    std::vector<bool> fresh;   // windows on disk with the new bytes
+    bool saved;               // the save went through (no "*" afterwards)
+    std::vector<bool> fresh;  // windows on disk with the new bytes
 };
 
 void PrintTo(const SaveFault &c, std::ostream *os)
@@ -105,12 +105,15 @@ TEST_P(FaultedSave, MessageModifiedAndWholeWindows)
 // Writes to the file that fail after the first two windows leave those two
 // new and the others old, and the change is still held. The message stays
 // until the next key, which then does its usual work.
-INSTANTIATE_TEST_SUITE_P(
-    Fault, FaultedSave,
-    ::testing::Values(SaveFault{"file_write_part_way", "pwrite:2", "Save failed: No space left on device", false,
-                                {true, true, false, false}},
-                      SaveFault{"no_fault", "none", "Saved", true, {true, true, true, true}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fault, FaultedSave,
+                         ::testing::Values(SaveFault{"file_write_part_way",
+                                                     "pwrite:2",
+                                                     "Save failed: No space left on device",
+                                                     false,
+                                                     {true, true, false, false}},
+                                           SaveFault{
+                                               "no_fault", "none", "Saved", true, {true, true, true, true}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 std::set<std::string> names_in(const std::string &dir)
 {
@@ -157,7 +160,8 @@ TEST_P(FailedBackup, AsksAndKeepsThePreviousBackup)
     ASSERT_TRUE(start(s));
     s.send("00");
     ASSERT_TRUE(wait_modified(s, path, true));
-    const std::string question = std::string("Backup not written: ") + strerror(c.err) + ". Save anyway (y/n)?";
+    const std::string question =
+        std::string("Backup not written: ") + strerror(c.err) + ". Save anyway (y/n)?";
 
     s.send("q");
     ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
@@ -188,8 +192,10 @@ TEST_P(FailedBackup, AsksAndKeepsThePreviousBackup)
 
 INSTANTIATE_TEST_SUITE_P(
     Fault, FailedBackup,
-    ::testing::Values(BackupFault{"open", "backup-open", EACCES}, BackupFault{"no_space", "backup-write", ENOSPC},
-                      BackupFault{"read", "copy_file_range,pread", EIO}, BackupFault{"kernel_copy", "copy_file_range=EIO", EIO},
+    ::testing::Values(BackupFault{"open", "backup-open", EACCES},
+                      BackupFault{"no_space", "backup-write", ENOSPC},
+                      BackupFault{"read", "copy_file_range,pread", EIO},
+                      BackupFault{"kernel_copy", "copy_file_range=EIO", EIO},
                       BackupFault{"kernel_copy_no_space", "copy_file_range=ENOSPC", ENOSPC},
                       BackupFault{"rename", "rename", EIO}, BackupFault{"owner", "fchown", EIO}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -140,7 +140,9 @@ TEST(Inspector, SmallTerminalLeavesOutRowsFromTheBottom)
     ASSERT_TRUE(s.wait_idle());
     // 10 window lines: blank, title, blank, header and six rows.
     const std::vector<std::string> want = {
-        "", " Values at offset 0x0 (0)", "",
+        "",
+        " Values at offset 0x0 (0)",
+        "",
         table_line("", "little-endian"),
         table_line("binary", "11111111"),
         table_line("int8", "-1"),

@@ -50,14 +50,14 @@ struct RawKeyCase {
 TEST(Keys, RawSequencesActAsTheirKey)
 {
     const std::vector<RawKeyCase> cases = {
-        {"\033[A", Key::Up},          {"\033OA", Key::Up},         {"\033[1;5A", Key::Up},
-        {"\033\033[A", Key::Up},      {"\033[B", Key::Down},       {"\033OB", Key::Down},
-        {"\033[C", Key::Right},       {"\033OC", Key::Right},      {"\033[1;2C", Key::Right},
-        {"\033[D", Key::Left},        {"\033OD", Key::Left},       {"\033[1~", Key::Home},
-        {"\033[7~", Key::Home},       {"\033[H", Key::Home},       {"\033OH", Key::Home},
-        {"\033[4~", Key::End},        {"\033[8~", Key::End},       {"\033[F", Key::End},
-        {"\033OF", Key::End},         {"\033[1;5F", Key::End},     {"\033[5~", Key::PageUp},
-        {"\033[6~", Key::PageDown},   {"\033[6;5~", Key::PageDown},
+        {"\033[A", Key::Up},        {"\033OA", Key::Up},          {"\033[1;5A", Key::Up},
+        {"\033\033[A", Key::Up},    {"\033[B", Key::Down},        {"\033OB", Key::Down},
+        {"\033[C", Key::Right},     {"\033OC", Key::Right},       {"\033[1;2C", Key::Right},
+        {"\033[D", Key::Left},      {"\033OD", Key::Left},        {"\033[1~", Key::Home},
+        {"\033[7~", Key::Home},     {"\033[H", Key::Home},        {"\033OH", Key::Home},
+        {"\033[4~", Key::End},      {"\033[8~", Key::End},        {"\033[F", Key::End},
+        {"\033OF", Key::End},       {"\033[1;5F", Key::End},      {"\033[5~", Key::PageUp},
+        {"\033[6~", Key::PageDown}, {"\033[6;5~", Key::PageDown},
     };
     e2e::TempDir dir;
     const std::string content = letters(3000);
@@ -76,7 +76,8 @@ TEST(Keys, RawSequencesActAsTheirKey)
         const std::string before = s.screen();
         const e2e::Pos was = s.cursor();
         s.send(c.raw);
-        ASSERT_TRUE(s.wait_until([&] { return s.screen() != before || s.cursor() != was; }, "the key's move"));
+        ASSERT_TRUE(
+            s.wait_until([&] { return s.screen() != before || s.cursor() != was; }, "the key's move"));
         ASSERT_TRUE(s.wait_idle());
         ref.key(c.key);
         ASSERT_TRUE(ref.wait_idle());
@@ -98,9 +99,9 @@ TEST(Keys, RawSequencesActAsTheirKey)
 TEST(Keys, UnknownSequencesChangeNothing)
 {
     const std::vector<std::string> unknown = {
-        "\033[24~",  "\033[15;2~", "\033[1;5P",     "\033OP",   "\033OR",   "\033a",    "\0331",
-        "\033[[A",   "\033[200~",  "\033[<0;10;5M", "\033[?1c", "\033[2~",  "\033[3~",  "\033[99;99;99x",
-        "\033[0~",   "\033O5Z",    "\033\033x",
+        "\033[24~", "\033[15;2~",     "\033[1;5P", "\033OP",        "\033OR",    "\033a",
+        "\0331",    "\033[[A",        "\033[200~", "\033[<0;10;5M", "\033[?1c",  "\033[2~",
+        "\033[3~",  "\033[99;99;99x", "\033[0~",   "\033O5Z",       "\033\033x",
     };
     e2e::TempDir dir;
     const std::string content = letters(3000);
@@ -143,7 +144,8 @@ TEST(Keys, EscCancelsEveryPrompt)
         {"string search", {{"", "w"}, {"Enter string", "QRS\033"}}, nullptr},
         {"fill start", {{"", "l"}, {"Enter start", "5\033"}}, "Invalid starting offset!"},
         {"fill end", {{"", "l"}, {"Enter start", "5\r"}, {"Enter end", "9\033"}}, "Invalid end offset!"},
-        {"fill value", {{"", "l"}, {"Enter start", "5\r"}, {"Enter end", "9\r"}, {"Fill with", "0x41\033"}},
+        {"fill value",
+         {{"", "l"}, {"Enter start", "5\r"}, {"Enter end", "9\r"}, {"Fill with", "0x41\033"}},
          "Wrong byte value"},
     };
     e2e::TempDir dir;
@@ -202,8 +204,10 @@ TEST(Keys, FillAtNarrowWidthTakesWholeAnswers)
     ASSERT_TRUE(s.wait_idle());
     s.send("l");
     ASSERT_TRUE(s.wait_text("Enter start"));
-    s.send("77\x15" "1000");
-    ASSERT_TRUE(s.wait_until([&] { return s.row_trimmed(23).ends_with("offset: 1000"); }, "the answer's end"));
+    s.send("77\x15"
+           "1000");
+    ASSERT_TRUE(
+        s.wait_until([&] { return s.row_trimmed(23).ends_with("offset: 1000"); }, "the answer's end"));
     EXPECT_EQ(s.cursor(), (e2e::Pos{23, 24}));
     s.send("\r");
     ASSERT_TRUE(s.wait_text("Enter end"));
@@ -291,7 +295,8 @@ struct Picture {
     e2e::Pos cursor;
 };
 
-Picture fresh(const std::string &config, const std::string &path, int rows, int cols, const std::string &offset)
+Picture fresh(const std::string &config, const std::string &path, int rows, int cols,
+              const std::string &offset)
 {
     e2e::Session s(opts(config, {path}, cols, rows));
     EXPECT_TRUE(s.wait_text("[H]"));
@@ -322,7 +327,8 @@ TEST(Keys, ResizeLaysOutAgain)
         s.resize(z.rows, z.cols);
         EXPECT_TRUE(s.wait_until([&] { return s.screen() == want.screen && s.cursor() == want.cursor; },
                                  "the screen of a fresh start at this size"))
-            << "want:\n" << want.screen;
+            << "want:\n"
+            << want.screen;
     }
     EXPECT_EQ(s.screen(), first.screen);
 
@@ -349,7 +355,8 @@ TEST(Keys, ResizeAtQuestion)
     ASSERT_TRUE(s.wait_text("Enter offset"));
     s.send("0x12");
     s.resize(30, 30);
-    EXPECT_TRUE(s.wait_until([&] { return s.row_trimmed(29).ends_with("033): 0x12"); }, "the question at 30x30"));
+    EXPECT_TRUE(
+        s.wait_until([&] { return s.row_trimmed(29).ends_with("033): 0x12"); }, "the question at 30x30"));
     s.send("\r");
     EXPECT_TRUE(s.wait_text(offset_field(0x12)));
     s.send("q");

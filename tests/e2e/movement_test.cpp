@@ -34,11 +34,11 @@ struct Step {
 
 struct State {
     int64_t cursor;
-    int row;       // view row of the cursor
+    int row;  // view row of the cursor
     int nibble;
-    int64_t top;   // offset of view row 0
-    char mode;     // 'H' or 'A'
-    int percent;   // of the top status line
+    int64_t top;  // offset of view row 0
+    char mode;    // 'H' or 'A'
+    int percent;  // of the top status line
 };
 
 struct MoveCase {
@@ -69,7 +69,8 @@ std::string fixture_bytes(int64_t size)
 std::string bottom_line_prefix(int64_t cursor)
 {
     char buf[64];
-    snprintf(buf, sizeof buf, " offset: 0x%-8" PRIX64 " (%10" PRId64 ")", static_cast<uint64_t>(cursor), cursor);
+    snprintf(buf, sizeof buf, " offset: 0x%-8" PRIX64 " (%10" PRId64 ")", static_cast<uint64_t>(cursor),
+             cursor);
     return buf;
 }
 
@@ -86,8 +87,8 @@ e2e::Pos terminal_cursor(const State &s)
 std::string describe(const State &s)
 {
     char buf[160];
-    snprintf(buf, sizeof buf, "cursor %" PRId64 ", row %d, nibble %d, top %" PRId64 ", mode %c, %d%%", s.cursor,
-             s.row, s.nibble, s.top, s.mode, s.percent);
+    snprintf(buf, sizeof buf, "cursor %" PRId64 ", row %d, nibble %d, top %" PRId64 ", mode %c, %d%%",
+             s.cursor, s.row, s.nibble, s.top, s.mode, s.percent);
     return buf;
 }
 
@@ -214,7 +215,10 @@ const MoveCase MOVE_CASES[] = {
     {"down_on_last_page_bottom_row", 100, {{Key::Down, 7}}, {96, 5, 0, 16, 'H', 100}},
     {"right_scrolls_at_bottom_edge", 100, {{Key::Down, 5}, ">", {Key::Right, 2}}, {96, 5, 0, 16, 'H', 100}},
     {"right_low_digit_before_edge", 100, {{Key::Down, 5}, ">", Key::Right}, {95, 5, 1, 0, 'H', 0}},
-    {"character_mode_right_scrolls", 100, {{Key::Down, 5}, ">", Key::Tab, Key::Right}, {96, 5, 0, 16, 'A', 100}},
+    {"character_mode_right_scrolls",
+     100,
+     {{Key::Down, 5}, ">", Key::Tab, Key::Right},
+     {96, 5, 0, 16, 'A', 100}},
     {"character_mode_down_scrolls", 100, {Key::Tab, {Key::Down, 6}}, {96, 5, 0, 16, 'A', 100}},
 
     // Scrolling at the top edge.
@@ -259,7 +263,10 @@ const MoveCase MOVE_CASES[] = {
     {"page_down_at_end_does_nothing", 1050, {{Key::PageDown, 11}}, {1049, 5, 0, 960, 'H', 100}},
     {"page_down_on_last_page", 1050, {Key::End, Key::Up, Key::PageDown}, {1049, 5, 0, 960, 'H', 100}},
     {"page_up", 1050, {{Key::PageDown, 3}, Key::Down, Key::PageUp}, {208, 1, 0, 192, 'H', 20}},
-    {"page_up_exactly_to_start", 1050, {Key::Down, Key::Right, Key::PageDown, Key::PageUp}, {16, 1, 1, 0, 'H', 0}},
+    {"page_up_exactly_to_start",
+     1050,
+     {Key::Down, Key::Right, Key::PageDown, Key::PageUp},
+     {16, 1, 1, 0, 'H', 0}},
     {"page_up_short_of_a_page_goes_to_zero",
      1050,
      {{Key::Down, 6}, {Key::Right, 3}, Key::PageUp},
@@ -286,6 +293,8 @@ const MoveCase MOVE_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, Movement, ::testing::ValuesIn(MOVE_CASES),
-                         [](const ::testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MoveCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -237,10 +237,17 @@ TEST(ReadOnly, StartUpRefusals)
         int status;
         std::string err;
     } cases[] = {
-        {"other open error", {"f.bin"}, fault_env("rw-eio"), 1,
+        {"other open error",
+         {"f.bin"},
+         fault_env("rw-eio"),
+         1,
          std::string("vexa: open: ") + strerror(EIO) + "\n"},
         {"directory with -r", {"-r", "sub"}, {}, 1, std::string("vexa: open: ") + strerror(EISDIR) + "\n"},
-        {"missing file with -r", {"-r", "none"}, {}, 1, std::string("vexa: open: ") + strerror(ENOENT) + "\n"},
+        {"missing file with -r",
+         {"-r", "none"},
+         {},
+         1,
+         std::string("vexa: open: ") + strerror(ENOENT) + "\n"},
         {"empty file with -r", {"-r", "empty"}, {}, 0, "vexa: file size of `empty' is 0\n"},
         {"character device", {"/dev/null"}, {}, 0, "vexa: file size of `/dev/null' is 0\n"},
         {"character device with -r", {"-r", "/dev/zero"}, {}, 0, "vexa: file size of `/dev/zero' is 0\n"},

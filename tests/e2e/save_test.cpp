@@ -311,7 +311,8 @@ TEST(Save, LinkAtTheBackupNameIsReplaced)
         e2e::TempDir dir;
         std::string path = dir.write("f.bin", letters(100));
         std::string target = dir.write("target", "keep me");
-        int rc = symbolic ? symlink(target.c_str(), (path + "~").c_str()) : link(target.c_str(), (path + "~").c_str());
+        int rc = symbolic ? symlink(target.c_str(), (path + "~").c_str())
+                          : link(target.c_str(), (path + "~").c_str());
         ASSERT_EQ(rc, 0);
         e2e::Session s(options({path}));
         ASSERT_TRUE(start(s));
@@ -362,7 +363,8 @@ TEST(Save, UnwritableDirectoryAsksThenSavesWithoutBackup)
         // A copy of the program where nobody may run it, wherever the build is.
         std::string program = dir.write("vexa", e2e::read_file(VEXA_BINARY), 0755);
         ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-        o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", program, "-c", e2e::empty_config(), path};
+        o.args = {
+            "--reuid=65534", "--regid=65534", "--clear-groups", program, "-c", e2e::empty_config(), path};
         o.program = "setpriv";
     }
     ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
@@ -391,7 +393,8 @@ TEST(Save, DirectoryAtTheBackupNameAsks)
     e2e::Session s(options({path}));
     ASSERT_TRUE(start(s));
     type_byte(s, 0, "00");
-    const std::string question = std::string("Backup not written: ") + strerror(EISDIR) + ". Save anyway (y/n)?";
+    const std::string question =
+        std::string("Backup not written: ") + strerror(EISDIR) + ". Save anyway (y/n)?";
     s.send("q");
     ASSERT_TRUE(s.wait_text("File was modified. Save (y/n/c)?"));
     s.send("y");

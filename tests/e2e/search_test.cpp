@@ -76,8 +76,8 @@ std::string describe(const View &v)
 bool shows(const e2e::Session &s, const View &v, char mode)
 {
     char prefix[64];
-    snprintf(prefix, sizeof prefix, " offset: 0x%-8" PRIX64 " (%10" PRId64 ")", static_cast<uint64_t>(v.cursor),
-             v.cursor);
+    snprintf(prefix, sizeof prefix, " offset: 0x%-8" PRIX64 " (%10" PRId64 ")",
+             static_cast<uint64_t>(v.cursor), v.cursor);
     if (s.row(LINES - 1).rfind(prefix, 0) != 0)
         return false;
     char label[16];
@@ -93,15 +93,17 @@ bool shows(const e2e::Session &s, const View &v, char mode)
 
 bool wait_view(e2e::Session &s, const View &v, char mode = 'H', e2e::Loc loc = e2e::Loc::current())
 {
-    return s.wait_until([&] { return shows(s, v, mode); }, "screen showing " + describe(v) + " in mode " + mode,
-                        loc);
+    return s.wait_until([&] { return shows(s, v, mode); },
+                        "screen showing " + describe(v) + " in mode " + mode, loc);
 }
 
 const char *question_for(char key)
 {
     switch (key) {
-    case 'j': case 'J': return JUMP_Q;
-    case 'n': case 'N': return BYTE_Q;
+    case 'j':
+    case 'J': return JUMP_Q;
+    case 'n':
+    case 'N': return BYTE_Q;
     case '/': return FORWARD_Q;
     case '?': return BACKWARD_Q;
     default: return STRING_Q;
@@ -225,7 +227,9 @@ const SearchCase SEARCH_CASES[] = {
     {"jump_far_beyond_refused", {ask('j', "100"), refuse('j', "0x7fffffffffffffff", BEYOND)}, {100, 64, 2}},
     {"jump_not_a_number", {ask('j', "100"), refuse('j', "12x", INVALID)}, {100, 64, 2}},
     {"jump_negative", {ask('j', "100"), refuse('j', "-1", INVALID)}, {100, 64, 2}},
-    {"jump_too_big_for_64_bits", {ask('j', "100"), refuse('j', "99999999999999999999", INVALID)}, {100, 64, 2}},
+    {"jump_too_big_for_64_bits",
+     {ask('j', "100"), refuse('j', "99999999999999999999", INVALID)},
+     {100, 64, 2}},
     {"jump_upper_case", {ask('J', "250")}, {250, 192, 3}},
 
     // n and r: never the byte under the cursor; through a run; then stay.
@@ -301,7 +305,9 @@ const SearchCase SEARCH_CASES[] = {
     {"empty_answer_repeats_in_new_direction_then_r",
      {ask('/', "\"hello\""), ask('/', ""), ask('?', ""), press_miss('r')},
      {100, 96, 0}},
-    {"empty_answer_without_pattern_refused", {ask('j', "100"), refuse('/', "", INVALID_PATTERN)}, {100, 64, 2}},
+    {"empty_answer_without_pattern_refused",
+     {ask('j', "100"), refuse('/', "", INVALID_PATTERN)},
+     {100, 64, 2}},
     {"empty_answer_after_only_w_refused",
      {ask('w', "hello"), refuse('?', " ", INVALID_PATTERN), press('r')},
      {200, 192, 0}},
@@ -309,7 +315,9 @@ const SearchCase SEARCH_CASES[] = {
     {"stray_character_refused", {refuse('?', "41 x", INVALID_PATTERN)}, {0, 0, 0}},
     {"only_wildcards_refused", {refuse('/', "?? ??", INVALID_PATTERN)}, {0, 0, 0}},
     {"empty_text_refused", {refuse('/', "\"\"", INVALID_PATTERN)}, {0, 0, 0}},
-    {"refused_pattern_keeps_last", {ask('/', "41"), refuse('/', "4", INVALID_PATTERN), ask('/', "")}, {6, 0, 0}},
+    {"refused_pattern_keeps_last",
+     {ask('/', "41"), refuse('/', "4", INVALID_PATTERN), ask('/', "")},
+     {6, 0, 0}},
     {"forward_not_found", {miss('/', "\"HELLO\"")}, {0, 0, 0}},
     {"backward_not_found", {press(Key::End), miss('?', "7F 7F")}, {309, 256, 3}},
     {"repeat_after_pattern_miss_is_pattern", {ask('n', "0x41"), miss('/', "99"), press_miss('r')}, {5, 0, 0}},
@@ -322,7 +330,9 @@ const SearchCase SEARCH_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, Search, ::testing::ValuesIn(SEARCH_CASES),
-                         [](const ::testing::TestParamInfo<SearchCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SearchCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Each question starts in column 1 of the bottom line and the answer is
 // typed right after it.
@@ -333,7 +343,10 @@ TEST(SearchPrompts, QuestionsAndAnswerColumns)
         const char *question;
         int answer_col;
     };
-    const Case cases[] = {{'j', JUMP_Q, 36}, {'n', BYTE_Q, 27}, {'w', STRING_Q, 29}, {'/', FORWARD_Q, 43},
+    const Case cases[] = {{'j', JUMP_Q, 36},
+                          {'n', BYTE_Q, 27},
+                          {'w', STRING_Q, 29},
+                          {'/', FORWARD_Q, 43},
                           {'?', BACKWARD_Q, 44}};
     e2e::TempDir dir;
     dir.write("f", fixture());
@@ -345,8 +358,9 @@ TEST(SearchPrompts, QuestionsAndAnswerColumns)
         ASSERT_TRUE(s.wait_row(LINES - 1, std::string(" ") + c.question));
         EXPECT_TRUE(s.wait_cursor(LINES - 1, c.answer_col));
         s.send("12");
-        EXPECT_TRUE(s.wait_until([&] { return s.row(LINES - 1).substr(static_cast<size_t>(c.answer_col), 3) == "12 "; },
-                                 "answer echoed after the question"));
+        EXPECT_TRUE(s.wait_until(
+            [&] { return s.row(LINES - 1).substr(static_cast<size_t>(c.answer_col), 3) == "12 "; },
+            "answer echoed after the question"));
         s.send("\r");
         EXPECT_TRUE(s.wait_text_gone(c.question));
         s.send("q");
@@ -366,13 +380,15 @@ TEST(SearchCancel, EscStopsALongSearch)
         const char *answer;
         bool from_end;
     };
-    const Case cases[] = {{'n', "1", false}, {'w', "x", false}, {'/', "01 ?? 02", false}, {'?', "\"x\"", true}};
+    const Case cases[] = {
+        {'n', "1", false}, {'w', "x", false}, {'/', "01 ?? 02", false}, {'?', "\"x\"", true}};
     e2e::TempDir dir;
     dir.sparse("huge", uint64_t{1} << 38);
     dir.write("empty.conf", "");
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(1, c.letter));
-        e2e::Session s({.args = {"-c", "empty.conf", "huge"}, .cols = COLS, .rows = LINES, .cwd = dir.path()});
+        e2e::Session s(
+            {.args = {"-c", "empty.conf", "huge"}, .cols = COLS, .rows = LINES, .cwd = dir.path()});
         ASSERT_TRUE(s.wait_text("offset:"));
         if (c.from_end)
             s.key(Key::End);

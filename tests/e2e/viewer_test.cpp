@@ -40,8 +40,9 @@ TEST(Viewer, StatusLinesAt80x24)
     top.resize(61, ' ');
     EXPECT_EQ(rtrim(s.row(0)), top + "Press 'h' for help");
     EXPECT_EQ(s.row(0)[79], ' ') << "the help hint ends one column before the edge";
-    EXPECT_EQ(s.row_trimmed(23),
-              rtrim(expand_tabs(" offset: 0x0        (         0)  char: v\t hex = 0x76 dec = 118 oct = 166")));
+    EXPECT_EQ(
+        s.row_trimmed(23),
+        rtrim(expand_tabs(" offset: 0x0        (         0)  char: v\t hex = 0x76 dec = 118 oct = 166")));
 
     // Status lines are painted across the whole width in the status pair.
     for (int col : {0, 40, 79}) {
@@ -71,8 +72,9 @@ TEST(Viewer, StatusLinesAt84x30InMonochrome)
     std::string top = " File: f   size = 2000 bytes    0%  [H]";
     top.resize(65, ' ');
     EXPECT_EQ(rtrim(s.row(0)), top + "Press 'h' for help");
-    EXPECT_EQ(s.row_trimmed(29),
-              rtrim(expand_tabs(" offset: 0x0        (         0)  char: Z\t hex = 0x5A dec = 90  oct = 132")));
+    EXPECT_EQ(
+        s.row_trimmed(29),
+        rtrim(expand_tabs(" offset: 0x0        (         0)  char: Z\t hex = 0x5A dec = 90  oct = 132")));
     for (int col : {0, 50, 83}) {
         EXPECT_TRUE(s.cell(0, col).reverse) << col;
         EXPECT_TRUE(s.cell(29, col).reverse) << col;

@@ -142,8 +142,8 @@ bool backup_fd(int fd)
     const char *slash = strrchr(path, '/');
     const char *deleted = " (deleted)";
     size_t dn = strlen(deleted);
-    bool unnamed = slash && slash[1] == '#' && static_cast<size_t>(n) > dn &&
-                   strcmp(path + n - dn, deleted) == 0;
+    bool unnamed =
+        slash && slash[1] == '#' && static_cast<size_t>(n) > dn && strcmp(path + n - dn, deleted) == 0;
     return unnamed || backup_name(path, static_cast<size_t>(n));
 }
 
@@ -262,8 +262,11 @@ bool open_allowed(const char *path, int flags)
     static const struct {
         const char *name;
         int err;
-    } write_refusals[] = {{"rw-eacces", EACCES}, {"rw-eperm", EPERM}, {"rw-erofs", EROFS},
-                          {"rw-etxtbsy", ETXTBSY}, {"rw-eio", EIO}};
+    } write_refusals[] = {{"rw-eacces", EACCES},
+                          {"rw-eperm", EPERM},
+                          {"rw-erofs", EROFS},
+                          {"rw-etxtbsy", ETXTBSY},
+                          {"rw-eio", EIO}};
     bool writing = (flags & O_ACCMODE) != O_RDONLY;
     for (const auto &r : write_refusals) {
         if (writing && fault_on(r.name)) {
@@ -428,8 +431,8 @@ ssize_t copy_file_range(int in, off_t *in_at, int out, off_t *out_at, size_t n, 
         return fail(ENOSPC);
     if (int err = fault_errno("copy_file_range", EXDEV, &copy_calls))
         return err < 0 ? 0 : fail(err);
-    return next<ssize_t (*)(int, off_t *, int, off_t *, size_t, unsigned)>("copy_file_range")(in, in_at, out,
-                                                                                             out_at, n, flags);
+    return next<ssize_t (*)(int, off_t *, int, off_t *, size_t, unsigned)>("copy_file_range")(
+        in, in_at, out, out_at, n, flags);
 }
 
 int ioctl(int fd, unsigned long request, ...)

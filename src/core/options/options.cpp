@@ -158,8 +158,18 @@ int bundle_letter()
 }
 
 enum {
-    OPT_N, OPT_NO_BACKUP_FILES, OPT_C, OPT_CONFIG_FILE, OPT_D, OPT_DISABLE_COLORS,
-    OPT_H, OPT_HELP, OPT_V, OPT_VERSION, OPT_R, OPT_READ_ONLY
+    OPT_N,
+    OPT_NO_BACKUP_FILES,
+    OPT_C,
+    OPT_CONFIG_FILE,
+    OPT_D,
+    OPT_DISABLE_COLORS,
+    OPT_H,
+    OPT_HELP,
+    OPT_V,
+    OPT_VERSION,
+    OPT_R,
+    OPT_READ_ONLY
 };
 
 [[noreturn]] void print_usage()
@@ -182,7 +192,7 @@ enum {
     exit(0);
 }
 
-} // namespace
+}  // namespace
 
 void options_reset()
 {
@@ -221,29 +231,18 @@ int options_apply(int argc, char **argv)
     for (int opt; (opt = next_option(argc, argv, option_spec)) != -1;) {
         switch (opt) {
         case OPT_N:
-        case OPT_NO_BACKUP_FILES:
-            make_backup_files = 0;
-            break;
+        case OPT_NO_BACKUP_FILES: make_backup_files = 0; break;
         case OPT_C:
-        case OPT_CONFIG_FILE:
-            editor.config_path = option_arg;
-            break;
+        case OPT_CONFIG_FILE: editor.config_path = option_arg; break;
         case OPT_D:
-        case OPT_DISABLE_COLORS:
-            use_colors = 0;
-            break;
+        case OPT_DISABLE_COLORS: use_colors = 0; break;
         case OPT_R:
-        case OPT_READ_ONLY:
-            editor.read_only = true;
-            break;
+        case OPT_READ_ONLY: editor.read_only = true; break;
         case OPT_H:
-        case OPT_HELP:
-            print_usage();
+        case OPT_HELP: print_usage();
         case OPT_V:
-        case OPT_VERSION:
-            print_version();
-        default:
-            break;
+        case OPT_VERSION: print_version();
+        default: break;
         }
     }
     if (first_operand >= argc || argv[first_operand] == nullptr) {

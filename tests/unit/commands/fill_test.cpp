@@ -33,7 +33,7 @@ Held held(const EditedFile &f)
     for (int64_t at = 0; at < editor.file_size; at++) {
         int i = filemap_find_window(at);
         h.bytes += static_cast<char>(i < 0 ? h.disk[static_cast<size_t>(at)]
-                                            : editor.windows[i].data[at - editor.windows[i].offset]);
+                                           : editor.windows[i].data[at - editor.windows[i].offset]);
     }
     return h;
 }
@@ -87,7 +87,8 @@ TEST(Fill, RandomRangesSameAsByteByByte)
             EXPECT_EQ(e.start, start);
             EXPECT_EQ(e.end, end);
             std::string kept(static_cast<size_t>(end - start + 1), '\0');
-            ASSERT_EQ(undo_store_get(&e.saved, 0, reinterpret_cast<uint8_t *>(kept.data()), end - start + 1), 0);
+            ASSERT_EQ(undo_store_get(&e.saved, 0, reinterpret_cast<uint8_t *>(kept.data()), end - start + 1),
+                      0);
             EXPECT_TRUE(kept == old);
             clear_undo();
         }

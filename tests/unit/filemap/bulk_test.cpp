@@ -36,7 +36,8 @@ CacheState snapshot(const EditedFile &f)
     CacheState s;
     for (const map_window &w : editor.windows) {
         int64_t n = std::min(w.length, editor.file_size - w.offset);
-        s.windows.push_back({w.offset, w.dirty, std::string(reinterpret_cast<char *>(w.data), static_cast<size_t>(n))});
+        s.windows.push_back(
+            {w.offset, w.dirty, std::string(reinterpret_cast<char *>(w.data), static_cast<size_t>(n))});
     }
     s.last_window = editor.last_window;
     s.modified = editor.modified;
@@ -73,18 +74,39 @@ const Case cases[] = {
     {"copy across windows", 8 * K, 64 * K, {{0, 40 * K}, {9 * K}, 0}, Op::Copy, 5, 50 * K},
     {"store across windows", 8 * K, 64 * K, {{0}, {3}, 0}, Op::Store, 7 * K, 33 * K + 5},
     // 64 KiB windows: 31 fit the budget, so these ranges force write-backs.
-    {"fill past the budget", 64 * K, 3 * K * K + 5, {{0, 2 * K * K}, {70 * K}, 128 * K}, Op::Fill, 1000,
-     3 * K * K + 4},
-    {"fill past the budget, cursor late", 64 * K, 3 * K * K, {{0}, {}, 3 * K * K - 1}, Op::Fill, 0, 3 * K * K - 1},
-    {"copy past the budget", 64 * K, 3 * K * K, {{K * K}, {200 * K, 5}, 0}, Op::Copy, 10, 3 * K * K - 10},
-    {"store past the budget", 64 * K, 3 * K * K, {{0}, {64 * K}, 64 * K}, Op::Store, 33, 3 * K * K - 1},
+    {"fill past the budget",
+     64 * K,
+     3 * K *K + 5,
+     {{0, 2 * K *K}, {70 * K}, 128 * K},
+     Op::Fill,
+     1000,
+     3 * K *K + 4},
+    {"fill past the budget, cursor late",
+     64 * K,
+     3 * K *K,
+     {{0}, {}, 3 * K *K - 1},
+     Op::Fill,
+     0,
+     3 * K *K - 1},
+    {"copy past the budget", 64 * K, 3 * K *K, {{K * K}, {200 * K, 5}, 0}, Op::Copy, 10, 3 * K *K - 10},
+    {"store past the budget", 64 * K, 3 * K *K, {{0}, {64 * K}, 64 * K}, Op::Store, 33, 3 * K *K - 1},
     // Kept in memory (under 1 MiB) and in the temporary file.
     {"keep in memory", 8 * K, 64 * K, {{0, 40 * K}, {9 * K}, 0}, Op::Keep, 5, 50 * K},
-    {"keep past the budget", 64 * K, 3 * K * K, {{K * K}, {200 * K, 5, 3 * K * K - 1}, 0}, Op::Keep, 10,
-     3 * K * K - 1},
+    {"keep past the budget",
+     64 * K,
+     3 * K *K,
+     {{K * K}, {200 * K, 5, 3 * K *K - 1}, 0},
+     Op::Keep,
+     10,
+     3 * K *K - 1},
     {"restore in memory", 8 * K, 64 * K, {{0}, {3}, 0}, Op::Restore, 7 * K, 33 * K + 5},
-    {"restore past the budget", 64 * K, 3 * K * K + 9, {{0}, {64 * K, 2 * K * K}, 64 * K}, Op::Restore, 33,
-     3 * K * K + 8},
+    {"restore past the budget",
+     64 * K,
+     3 * K *K + 9,
+     {{0}, {64 * K, 2 * K *K}, 64 * K},
+     Op::Restore,
+     33,
+     3 * K *K + 8},
 };
 
 void apply_setup(const Setup &s)

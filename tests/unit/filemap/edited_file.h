@@ -60,7 +60,7 @@ inline void write_path(const std::string &path, const std::string &bytes, mode_t
 // Writes `content` to a fresh file in a fresh directory and makes it the
 // edited file: fd, file_path, file_size, window_size, cursor 0, no windows.
 class EditedFile {
-public:
+  public:
     explicit EditedFile(const std::string &content, int64_t window_size = 8192, mode_t mode = 0644,
                         const std::string &base = "/tmp")
     {

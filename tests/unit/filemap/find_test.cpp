@@ -28,7 +28,7 @@ const uint8_t *plain_find_last(const std::vector<uint8_t> &hay, const std::vecto
 
 // Both vector widths: the widest the processor has, and the 16-byte one.
 class FindTest : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void SetUp() override { scan_find_set_width(GetParam()); }
     void TearDown() override { scan_find_set_width(0); }
 };

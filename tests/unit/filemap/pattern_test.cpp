@@ -35,13 +35,25 @@ std::string repeat(const std::string &s, int times)
 TEST(PatternTest, Table)
 {
     const Case cases[] = {
-        {"7f454c46", PATTERN_OK, "\x7f" "ELF"},
-        {"7F 45 4C 46", PATTERN_OK, "\x7f" "ELF"},
-        {"7f45 4c46", PATTERN_OK, "\x7f" "ELF"},
-        {"7F\"ELF\"", PATTERN_OK, "\x7f" "ELF"},
-        {"  \t7f  \"ELF\"  ", PATTERN_OK, "\x7f" "ELF"},
+        {"7f454c46", PATTERN_OK,
+         "\x7f"
+         "ELF"},
+        {"7F 45 4C 46", PATTERN_OK,
+         "\x7f"
+         "ELF"},
+        {"7f45 4c46", PATTERN_OK,
+         "\x7f"
+         "ELF"},
+        {"7F\"ELF\"", PATTERN_OK,
+         "\x7f"
+         "ELF"},
+        {"  \t7f  \"ELF\"  ", PATTERN_OK,
+         "\x7f"
+         "ELF"},
         {"\"PK\" 03 04", PATTERN_OK, "PK\x03\x04"},
-        {"7F \"ELF\" ?? 01", PATTERN_OK, "\x7f" "ELF*\x01"},
+        {"7F \"ELF\" ?? 01", PATTERN_OK,
+         "\x7f"
+         "ELF*\x01"},
         {"??41", PATTERN_OK, "*A"},
         {"41????", PATTERN_OK, "A**"},
         {"00", PATTERN_OK, std::string(1, '\0')},
@@ -106,8 +118,12 @@ TEST(PatternTest, LongestRunOfFixedBytes)
         const char *text;
         size_t start, length;
     } cases[] = {
-        {"41", 0, 1},           {"41 42 43", 0, 3},      {"?? 41", 1, 1},
-        {"41 ?? 42 43", 2, 2},  {"41 42 ?? 43 44", 0, 2}, {"?? 41 42 43 ?? ?? 44", 1, 3},
+        {"41", 0, 1},
+        {"41 42 43", 0, 3},
+        {"?? 41", 1, 1},
+        {"41 ?? 42 43", 2, 2},
+        {"41 42 ?? 43 44", 0, 2},
+        {"?? 41 42 43 ?? ?? 44", 1, 3},
         {"41 ?? 42 ?? 43 44 45", 4, 3},
     };
     for (const auto &c : cases) {

@@ -28,7 +28,7 @@ namespace {
 constexpr int64_t WS = 8192;
 
 class Save : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         saved_backups = make_backup_files;
@@ -70,7 +70,7 @@ std::set<std::string> names_in(const std::string &dir)
 
 struct stat stat_of(const std::string &path)
 {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
     return st;
 }
@@ -175,7 +175,8 @@ TEST_F(Save, BackupGetsTheFilesPermissionBits)
 {
     const struct {
         mode_t file, backup;
-    } cases[] = {{0600, 0600}, {0640, 0640}, {0666, 0666}, {0755, 0755}, {04755, 0755}, {02750, 0750}, {01777, 0777}};
+    } cases[] = {{0600, 0600},  {0640, 0640},  {0666, 0666}, {0755, 0755},
+                 {04755, 0755}, {02750, 0750}, {01777, 0777}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         std::string content = random_bytes(WS + 10, 15);
@@ -212,7 +213,8 @@ TEST_F(Save, LinkAtTheBackupNameIsReplaced)
         const char *name;
         bool symbolic;
         bool to_the_file;  // a link to the edited file itself
-    } cases[] = {{"symbolic link", true, false}, {"hard link", false, false}, {"hard link to the file", false, true}};
+    } cases[] = {
+        {"symbolic link", true, false}, {"hard link", false, false}, {"hard link to the file", false, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string content = random_bytes(3 * WS, 16);
@@ -220,7 +222,8 @@ TEST_F(Save, LinkAtTheBackupNameIsReplaced)
         std::string other = f.dir + "/other";
         write_path(other, "precious");
         std::string target = c.to_the_file ? f.path : other;
-        int rc = c.symbolic ? symlink(target.c_str(), f.backup().c_str()) : link(target.c_str(), f.backup().c_str());
+        int rc = c.symbolic ? symlink(target.c_str(), f.backup().c_str())
+                            : link(target.c_str(), f.backup().c_str());
         ASSERT_EQ(rc, 0);
         set_byte_at(0, static_cast<uint8_t>(~content[0]));
         ASSERT_EQ(make_backup_copy(), 0);

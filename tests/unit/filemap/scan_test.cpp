@@ -27,7 +27,7 @@ using bytes = std::vector<uint8_t>;
 // A temporary file opened as the edited file, with a model of the bytes the
 // editor should hold (file plus every set_byte_at).
 class EditedFile {
-public:
+  public:
     explicit EditedFile(const bytes &content) : model(content)
     {
         char name[] = "/tmp/scan_test_XXXXXX";
@@ -146,8 +146,8 @@ TEST(ScanTest, AgreesWithByteByByteScanOnRandomFiles)
         int alphabet = (trial % 3 == 0) ? 256 : 2 + static_cast<int>(rng() % 3);
         EditedFile f(random_bytes(rng, size, alphabet));
         scan_set_block_size(block);
-        SCOPED_TRACE("size " + std::to_string(size) + " alphabet " + std::to_string(alphabet) +
-                     " block " + std::to_string(block));
+        SCOPED_TRACE("size " + std::to_string(size) + " alphabet " + std::to_string(alphabet) + " block " +
+                     std::to_string(block));
 
         // Changed bytes in a few places, some in runs that cross windows.
         int edits = static_cast<int>(rng() % 6);
@@ -190,9 +190,8 @@ TEST(ScanTest, FindsMatchesAcrossEveryBoundary)
         bool planted_with_edits;
     };
     const Case cases[] = {
-        {5, 5 * 41, false},    {5, 5 * 41, true},     {4096, 4096, false},
-        {4096, 4096, true},    {1 << 20, window, true}, {1 << 20, 3 * window, true},
-        {8192, window, false}, {3000, 2 * window, true},
+        {5, 5 * 41, false},      {5, 5 * 41, true},           {4096, 4096, false},   {4096, 4096, true},
+        {1 << 20, window, true}, {1 << 20, 3 * window, true}, {8192, window, false}, {3000, 2 * window, true},
     };
     for (const Case &c : cases) {
         for (int64_t split = 1; split < static_cast<int64_t>(pat.size()); split++) {
@@ -251,8 +250,8 @@ TEST(ScanTest, PatternsAgreeWithPlainScanBothWays)
         int alphabet = (trial % 3 == 0) ? 256 : 2 + static_cast<int>(rng() % 3);
         EditedFile f(random_bytes(rng, size, alphabet));
         scan_set_block_size(block);
-        SCOPED_TRACE("size " + std::to_string(size) + " alphabet " + std::to_string(alphabet) +
-                     " block " + std::to_string(block));
+        SCOPED_TRACE("size " + std::to_string(size) + " alphabet " + std::to_string(alphabet) + " block " +
+                     std::to_string(block));
         int edits = static_cast<int>(rng() % 6);
         for (int e = 0; e < edits; e++) {
             int64_t at = pick_offset(rng, static_cast<int64_t>(size), static_cast<int64_t>(block));
@@ -266,14 +265,18 @@ TEST(ScanTest, PatternsAgreeWithPlainScanBothWays)
                 raw = random_bytes(rng, n, alphabet);
             } else {
                 // From the file, often at 0, at the end or across a boundary.
-                int64_t at = rng() % 5 == 0 ? 0 : pick_offset(rng, static_cast<int64_t>(size), static_cast<int64_t>(block));
+                int64_t at = rng() % 5 == 0
+                                 ? 0
+                                 : pick_offset(rng, static_cast<int64_t>(size), static_cast<int64_t>(block));
                 at = std::min<int64_t>(at, static_cast<int64_t>(size - n));
                 raw.assign(f.model.begin() + at, f.model.begin() + at + static_cast<int64_t>(n));
             }
             search_pattern pat = random_holes(rng, raw);
-            int64_t from = rng() % 5 == 0 ? static_cast<int64_t>(size)
-                                          : pick_offset(rng, static_cast<int64_t>(size), static_cast<int64_t>(block));
-            ASSERT_EQ(scan_pattern_forward(from, pat), f.reference_forward(from, pat)) << "from " << from << " n " << n;
+            int64_t from = rng() % 5 == 0
+                               ? static_cast<int64_t>(size)
+                               : pick_offset(rng, static_cast<int64_t>(size), static_cast<int64_t>(block));
+            ASSERT_EQ(scan_pattern_forward(from, pat), f.reference_forward(from, pat))
+                << "from " << from << " n " << n;
             ASSERT_EQ(scan_pattern_backward(from, pat), f.reference_backward(from, pat))
                 << "before " << from << " n " << n;
         }
@@ -301,7 +304,8 @@ TEST(ScanTest, PatternsFoundAtTheEndsAndAcrossEveryBoundaryBothWays)
         bool planted_with_edits;
     };
     const Case cases[] = {
-        {5, 5 * 41, false}, {4096, 4096, true}, {1 << 20, window, true}, {3000, 2 * window, true}, {8192, window, false},
+        {5, 5 * 41, false},       {4096, 4096, true},    {1 << 20, window, true},
+        {3000, 2 * window, true}, {8192, window, false},
     };
     for (const search_pattern &pat : patterns) {
         const int64_t n = static_cast<int64_t>(pat.bytes.size());

@@ -25,7 +25,8 @@ const shrink_case cases[] = {
     {"byte_at in a new window", [] { byte_at(SIZE - 1); }},
     {"byte_at in a window mapped before", [] { byte_at(WS + 5); }},
     {"set_byte_at", [] { set_byte_at(3 * WS, 0x41); }},
-    {"copy_bytes", [] {
+    {"copy_bytes",
+     [] {
          uint8_t buf[64];
          copy_bytes(2 * WS - 32, 2 * WS + 31, buf);
      }},
@@ -42,8 +43,8 @@ TEST(Shrink, AccessPastTheNewEndEndsWithTheMessage)
         byte_at(WS);  // a window mapped and read while the file was whole
         // The path holds only letters, digits, "_", "/" and ".", so it
         // serves as its own pattern.
-        std::string expected = "^filemap_test: " + f.path +
-                               " changed size on disk; unsaved changes were not written\n$";
+        std::string expected =
+            "^filemap_test: " + f.path + " changed size on disk; unsaved changes were not written\n$";
         EXPECT_EXIT(
             {
                 signals_install();

@@ -11,7 +11,7 @@
 constexpr int CHILD_RETURNED = 200;
 
 struct child_result {
-    int status; // exit status, or 128 + signal number
+    int status;  // exit status, or 128 + signal number
     std::string out;
     std::string err;
 };
@@ -26,7 +26,8 @@ inline std::string slurp(FILE *f)
     return text;
 }
 
-template <class F> child_result run_in_child(F fn)
+template <class F>
+child_result run_in_child(F fn)
 {
     FILE *out = tmpfile();
     FILE *err = tmpfile();

@@ -48,7 +48,7 @@ std::string scan_all(args &a)
 }
 
 class OptionsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         options_reset();
@@ -61,7 +61,7 @@ protected:
 
 struct scan_case {
     std::initializer_list<const char *> argv;
-    const char *options;   // what scan_all returns
+    const char *options;  // what scan_all returns
     const char *rearranged;
     int first_operand;
 };
@@ -79,13 +79,14 @@ TEST_F(OptionsTest, ScansAndRearranges)
         {{"-c", "cfg"}, "2:cfg", "-c cfg", 3},
         {{"-c", "-x", "file"}, "2:-x", "-c -x file", 3},
         {{"-c", "-nd", "file"}, "2:-nd", "-c -nd file", 3},
-        {{"f", "--config-file", "cfg", "--disable-colors"}, "5 3:cfg",
-         "--disable-colors --config-file cfg f", 4},
+        {{"f", "--config-file", "cfg", "--disable-colors"},
+         "5 3:cfg",
+         "--disable-colors --config-file cfg f",
+         4},
         {{"b", "-c", "x", "a", "-n", "-c", "y", "-dn"}, "0 4 0 2:x 2:y", "-n -dn -c x -c y b a", 7},
         {{"file1", "file2"}, "", "file1 file2", 1},
         {{"", "-h"}, "6", "-h ", 2},
-        {{"--help", "--version", "--no-backup-files"}, "7 9 1",
-         "--help --version --no-backup-files", 4},
+        {{"--help", "--version", "--no-backup-files"}, "7 9 1", "--help --version --no-backup-files", 4},
         {{"-hv"}, "6 8", "-hv", 2},
         {{"file", "--read-only", "-rn"}, "11 10 0", "--read-only -rn file", 3},
     };
@@ -125,7 +126,7 @@ TEST_F(OptionsTest, ANewOptionListStartsOver)
     EXPECT_EQ(first_operand, 5);
 
     args b({"file", "-d"});
-    EXPECT_EQ(scan_all(b), "4"); // the program's spec again, another vector
+    EXPECT_EQ(scan_all(b), "4");  // the program's spec again, another vector
     EXPECT_EQ(first_operand, 2);
 }
 
@@ -179,17 +180,16 @@ TEST_F(OptionsTest, CommandLineErrors)
     }
 }
 
-const char usage_text[] =
-    "Usage: vexa [options] FILE\n"
-    "Available options:\n"
-    "  -n, --no-backup-files \tdon't make backup files\n"
-    "  -r, --read-only \t\tview the file without changing it\n"
-    "  -c, --config-file CONFIGFILE \tread configuration from CONFIGFILE\n"
-    "  -d, --disable-colors \t\tdon't use colors\n"
-    "  -h, --help       \t\thelp\n"
-    "  -v, --version    \t\tversion\n"
-    "\n"
-    "Report bugs at the vexa project's issue tracker.\n";
+const char usage_text[] = "Usage: vexa [options] FILE\n"
+                          "Available options:\n"
+                          "  -n, --no-backup-files \tdon't make backup files\n"
+                          "  -r, --read-only \t\tview the file without changing it\n"
+                          "  -c, --config-file CONFIGFILE \tread configuration from CONFIGFILE\n"
+                          "  -d, --disable-colors \t\tdon't use colors\n"
+                          "  -h, --help       \t\thelp\n"
+                          "  -v, --version    \t\tversion\n"
+                          "\n"
+                          "Report bugs at the vexa project's issue tracker.\n";
 
 struct output_case {
     std::initializer_list<const char *> argv;
@@ -256,14 +256,14 @@ TEST_F(OptionsTest, OperandsOnlyLeaveSettingsUnset)
 
 TEST_F(OptionsTest, ArgumentOfAnOptionIsNotScannedAgain)
 {
-    args a({"--config-file", "-h", "file"}); // -h is an option name
+    args a({"--config-file", "-h", "file"});  // -h is an option name
     child_result r = run_in_child([&] { options_apply(a.argc(), a.argv()); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "./bin/vexa: option `--config-file' requires an argument\n");
 
-    args b({"-c", "-5n", "file"}); // a bad bundle taken as the argument
+    args b({"-c", "-5n", "file"});  // a bad bundle taken as the argument
     EXPECT_EQ(options_apply(b.argc(), b.argv()), 3);
     EXPECT_STREQ(editor.config_path, "-5n");
 }
 
-} // namespace
+}  // namespace

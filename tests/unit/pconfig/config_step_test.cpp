@@ -14,7 +14,7 @@
 namespace {
 
 class ConfigStepTest : public ::testing::Test {
-protected:
+  protected:
     std::string path;
 
     void SetUp() override
@@ -66,8 +66,8 @@ TEST_F(ConfigStepTest, MissingFileGivesDefaults)
 TEST_F(ConfigStepTest, CommandLineWinsOverTheFile)
 {
     write_file("use_colors = 1\nmake_backup_files = 1\n");
-    use_colors = 0;        // -d
-    make_backup_files = 0; // -n
+    use_colors = 0;         // -d
+    make_backup_files = 0;  // -n
     config_step();
     EXPECT_EQ(use_colors, 0);
     EXPECT_EQ(make_backup_files, 0);
@@ -79,7 +79,7 @@ TEST_F(ConfigStepTest, FaultyFileKeepsWhatCameBefore)
     write_file("advance_after_edit = 0\nuse_colors = -1\nbogus\nmake_backup_files = 0\n");
     config_step();
     EXPECT_EQ(advance_after_edit, 0);
-    EXPECT_EQ(use_colors, -1); // stored as is; any non-zero value is on
+    EXPECT_EQ(use_colors, -1);  // stored as is; any non-zero value is on
     EXPECT_EQ(make_backup_files, 1);
 }
 
@@ -95,4 +95,4 @@ TEST_F(ConfigStepTest, DefaultPathIsInTheUsersHome)
     EXPECT_EQ(editor.config_path, expected);
 }
 
-} // namespace
+}  // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 class ReadTest : public ::testing::Test {
-protected:
+  protected:
     std::string path;
 
     void SetUp() override
@@ -52,9 +52,9 @@ std::string value_of(const char *key)
 
 struct line_case {
     const char *line;
-    const char *key;   // key looked at afterwards
-    const char *value; // its expected value
-    const char *error; // expected message without " on line 1", or null
+    const char *key;    // key looked at afterwards
+    const char *value;  // its expected value
+    const char *error;  // expected message without " on line 1", or null
 };
 
 const line_case line_cases[] = {
@@ -81,7 +81,12 @@ const line_case line_cases[] = {
     {"fg_color = 'a\\\\'b'", "fg_color", "a\\'b", nullptr},
     {"fg_color = 'ends\\'", "fg_color", "white", "parse error: missing '''"},
     {"fg_color = \"open", "fg_color", "white", "parse error: missing '\"'"},
-    {"fg_color = r\xA0" "d x", "fg_color", "r\xA0" "d", nullptr},
+    {"fg_color = r\xA0"
+     "d x",
+     "fg_color",
+     "r\xA0"
+     "d",
+     nullptr},
     {" \t use_colors \t = \t 0 \t", "use_colors", "0", nullptr},
     {"use_colors = -1", "use_colors", "-1", nullptr},
     {"use_colors = 12abc", "use_colors", "12", nullptr},
@@ -206,7 +211,7 @@ TEST_F(ReadTest, LongUnrecognizedKeyIsCutToFit)
 TEST_F(ReadTest, OverlongLineIsRefused)
 {
     const std::string mib(1024 * 1024, '#');
-    EXPECT_EQ(read_text(mib + "\nfg_color = red\n"), 0); // exactly 1 MiB is fine
+    EXPECT_EQ(read_text(mib + "\nfg_color = red\n"), 0);  // exactly 1 MiB is fine
     EXPECT_STREQ(pconfig_get_string("fg_color"), "red");
     EXPECT_EQ(read_text("\n" + mib + "#\nfg_color = cyan\n"), -1);
     EXPECT_STREQ(pconfig_error(), "parse error: line too long on line 2");
@@ -224,9 +229,9 @@ TEST_F(ReadTest, UnreadableFilesChangeNothing)
     ASSERT_EQ(read_text("bogus\n"), -1);
     const std::string before = pconfig_error();
     EXPECT_EQ(pconfig_read_file("/nonexistent/vexarc"), -1);
-    EXPECT_EQ(pconfig_read_file("/tmp"), -1); // a directory: reading fails
+    EXPECT_EQ(pconfig_read_file("/tmp"), -1);  // a directory: reading fails
     EXPECT_EQ(pconfig_error(), before);
     EXPECT_EQ(pconfig_get_int("use_colors"), 1);
 }
 
-} // namespace
+}  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 class TableTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { pconfig_free(); }
 };
 
@@ -63,15 +63,15 @@ TEST_F(TableTest, ProgramDefaultsOnePerBucketDumpedInBucketOrder)
     ASSERT_EQ(pconfig_init(0, vexa_defaults), 0);
     EXPECT_STREQ(pconfig_get_string("bg_color"), "blue");
     EXPECT_EQ(pconfig_get_int("use_colors"), 1);
-    EXPECT_EQ(dump_text(), "fg_color_status = black\n"  // 6
-                           "advance_after_edit = 1\n"   // 18
-                           "use_colors = 1\n"           // 36
-                           "bg_color = blue\n"          // 43
-                           "bg_color_selected = black\n" // 51
-                           "bg_color_status = cyan\n"   // 63
-                           "fg_color = white\n"         // 64
-                           "make_backup_files = 1\n"    // 97
-                           "fg_color_selected = green\n"); // 104
+    EXPECT_EQ(dump_text(), "fg_color_status = black\n"      // 6
+                           "advance_after_edit = 1\n"       // 18
+                           "use_colors = 1\n"               // 36
+                           "bg_color = blue\n"              // 43
+                           "bg_color_selected = black\n"    // 51
+                           "bg_color_status = cyan\n"       // 63
+                           "fg_color = white\n"             // 64
+                           "make_backup_files = 1\n"        // 97
+                           "fg_color_selected = green\n");  // 104
 }
 
 // "a" and "h" share bucket 6 of 7; "b" is alone in bucket 0. With 109
@@ -93,7 +93,7 @@ TEST_F(TableTest, CollidingKeysChainNewestFirst)
 {
     ASSERT_EQ(pconfig_init(7, three_keys), 0);
     EXPECT_EQ(dump_text(), "b = 2\nh = third\na = first\n");
-    EXPECT_STREQ(pconfig_get_string("a"), "first"); // found behind "h"
+    EXPECT_STREQ(pconfig_get_string("a"), "first");  // found behind "h"
     EXPECT_STREQ(pconfig_get_string("h"), "third");
     EXPECT_EQ(pconfig_get_int("b"), 2);
 }
@@ -106,7 +106,7 @@ TEST_F(TableTest, OneBucketHoldsEverythingInReverse)
         expected += std::string(vexa_defaults[i].name) + " = " +
                     (vexa_defaults[i].type == PCONFIG_INT ? "1" : vexa_defaults[i].value) + "\n";
     EXPECT_EQ(dump_text(), expected);
-    EXPECT_EQ(pconfig_get_int("advance_after_edit"), 1); // last of the chain
+    EXPECT_EQ(pconfig_get_int("advance_after_edit"), 1);  // last of the chain
     EXPECT_STREQ(pconfig_get_string("fg_color_status"), "black");
 }
 
@@ -170,4 +170,4 @@ TEST_F(TableDeathTest, MissingKeyFailsTheAssertion)
     EXPECT_DEATH(pconfig_get_string("colour"), "t != NULL");
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,8 @@
 
 namespace {
 
-const char *const LABELS[] = {"binary", "int8",    "uint8",   "int16",  "uint16", "int32", "uint32",
-                              "int64",  "uint64",  "float32", "float64", "time32", "time64"};
+const char *const LABELS[] = {"binary", "int8",   "uint8",   "int16",   "uint16", "int32", "uint32",
+                              "int64",  "uint64", "float32", "float64", "time32", "time64"};
 
 // "01 ff" as bytes.
 std::vector<uint8_t> hex_bytes(const std::string &hex)

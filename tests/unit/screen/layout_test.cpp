@@ -25,17 +25,13 @@ TEST(LayoutLastTop, TopOfTheLastPage)
         int rows;
         int64_t expected;
     } cases[] = {
-        {352, 16, 22, 16},        // size a multiple of the row: empty last row on the page
-        {351, 16, 22, 0},         // exactly one page, last row partly filled
-        {353, 16, 22, 16},
-        {10, 16, 22, 0},          // shorter than a page
-        {1, 16, 22, 0},
-        {100, 16, 6, 16},         // 6 rows of 16: rows at 16..96 on the last page
-        {96, 16, 6, 16},
-        {95, 16, 6, 0},
-        {1024, 16, 1, 1024},      // one view row: the last page is the empty row at the end
-        {1023, 16, 1, 1008},
-        {int64_t{1} << 40, 16, 22, (int64_t{1} << 40) - 21 * 16},
+        {352, 16, 22, 16},                      // size a multiple of the row: empty last row on the page
+        {351, 16, 22, 0},                       // exactly one page, last row partly filled
+        {353, 16, 22, 16},   {10, 16, 22, 0},   // shorter than a page
+        {1, 16, 22, 0},      {100, 16, 6, 16},  // 6 rows of 16: rows at 16..96 on the last page
+        {96, 16, 6, 16},     {95, 16, 6, 0},
+        {1024, 16, 1, 1024},  // one view row: the last page is the empty row at the end
+        {1023, 16, 1, 1008}, {int64_t{1} << 40, 16, 22, (int64_t{1} << 40) - 21 * 16},
     };
     for (const auto &c : cases)
         EXPECT_EQ(layout_last_top(c.size, c.bytes_per_row, c.rows), c.expected)
@@ -48,9 +44,9 @@ TEST(ColorNumber, ExactLowerCaseNames)
         const char *name;
         short expected;
     } cases[] = {
-        {"black", 0}, {"red", 1}, {"green", 2}, {"yellow", 3}, {"blue", 4}, {"magenta", 5},
-        {"cyan", 6}, {"white", 7}, {"Blue", 0}, {"WHITE", 0}, {"Red", 0}, {"", 0}, {"grey", 0},
-        {"blue ", 0}, {" red", 0}, {"re", 0}, {"cyanide", 0},
+        {"black", 0}, {"red", 1},   {"green", 2}, {"yellow", 3}, {"blue", 4},    {"magenta", 5},
+        {"cyan", 6},  {"white", 7}, {"Blue", 0},  {"WHITE", 0},  {"Red", 0},     {"", 0},
+        {"grey", 0},  {"blue ", 0}, {" red", 0},  {"re", 0},     {"cyanide", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(color_number(c.name), c.expected) << '"' << c.name << '"';

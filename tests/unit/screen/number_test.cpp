@@ -70,7 +70,9 @@ const number_case SYNTAX_CASES[] = {
     {"1 2", std::nullopt},
     {"\xb5", std::nullopt},
     {"1\xe9", std::nullopt},
-    {"\xa0" "1", std::nullopt},
+    {"\xa0"
+     "1",
+     std::nullopt},
     // Values beyond a signed 64-bit integer.
     {"9223372036854775807", INT64_MAX},
     {"9223372036854775808", std::nullopt},
