@@ -1,6 +1,7 @@
 // The command line and the configuration file as a user meets them: every
 // outcome of the options with its exact output and status, and settings
 // from a -c file reaching the screen, with options winning over the file.
+#include "../common/expected.h"
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -41,16 +42,7 @@ e2e::Options in_dir(const TempDir &dir, std::vector<std::string> args)
     return o;
 }
 
-const char usage[] = "Usage: vexa [options] FILE\n"
-                     "Available options:\n"
-                     "  -n, --no-backup-files \tdon't make backup files\n"
-                     "  -r, --read-only \t\tview the file without changing it\n"
-                     "  -c, --config-file CONFIGFILE \tread configuration from CONFIGFILE\n"
-                     "  -d, --disable-colors \t\tdon't use colors\n"
-                     "  -h, --help       \t\thelp\n"
-                     "  -v, --version    \t\tversion\n"
-                     "\n"
-                     "Report bugs at the vexa project's issue tracker.\n";
+using expected::usage;
 
 // Each kind of outcome once, as the real program shows it: which stream
 // the text goes to, the exit status, and the program's name (argv[0] as

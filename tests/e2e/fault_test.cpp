@@ -5,6 +5,7 @@
 // no temporary file; a copy the kernel cannot make falls back to another
 // way with the same bytes. A failed save shows its message, keeps the "*",
 // and leaves every window of the file on disk with its old or new bytes.
+#include "../common/expected.h"
 #include "editing.h"
 
 #include <gtest/gtest.h>
@@ -115,19 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Fault, FaultedSave,
                                                "no_fault", "none", "Saved", true, {true, true, true, true}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-std::set<std::string> names_in(const std::string &dir)
-{
-    std::set<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.insert(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
+using expected::names_in;
 
 struct BackupFault {
     const char *name;

@@ -5,6 +5,7 @@
 // permission bits; it replaces whatever stood at its name without writing
 // through it, and a failed backup leaves the previous one as it was and no
 // temporary file.
+#include "../../common/expected.h"
 #include "edited_file.h"
 #include "filemap/copy.h"
 #include "filemap/save.h"
@@ -52,21 +53,7 @@ bool exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The names in dir, without . and ..
-std::set<std::string> names_in(const std::string &dir)
-{
-    std::set<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    if (!d)
-        return names;
-    while (dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.insert(n);
-    }
-    closedir(d);
-    return names;
-}
+using expected::names_in;
 
 struct stat stat_of(const std::string &path)
 {

@@ -1,5 +1,6 @@
 // The option scanner and the option loop: rearrangement, bundles, errors,
 // and the texts of -h, -v and a missing operand.
+#include "../../common/expected.h"
 #include "core/editor.h"
 #include "core/options/options.h"
 #include "capture.h"
@@ -180,16 +181,7 @@ TEST_F(OptionsTest, CommandLineErrors)
     }
 }
 
-const char usage_text[] = "Usage: vexa [options] FILE\n"
-                          "Available options:\n"
-                          "  -n, --no-backup-files \tdon't make backup files\n"
-                          "  -r, --read-only \t\tview the file without changing it\n"
-                          "  -c, --config-file CONFIGFILE \tread configuration from CONFIGFILE\n"
-                          "  -d, --disable-colors \t\tdon't use colors\n"
-                          "  -h, --help       \t\thelp\n"
-                          "  -v, --version    \t\tversion\n"
-                          "\n"
-                          "Report bugs at the vexa project's issue tracker.\n";
+constexpr const char *usage_text = expected::usage;
 
 struct output_case {
     std::initializer_list<const char *> argv;
