@@ -5,7 +5,7 @@ set -e
 
 PKGS="g++ cmake make pkg-config libncurses-dev ncurses-base ncurses-term \
 libvterm-dev libgtest-dev libgmock-dev googletest libbenchmark-dev clang \
-libclang-rt-dev groff-base dpkg-dev util-linux mount"
+libclang-rt-dev groff-base dpkg-dev util-linux mount btrfs-progs"
 
 missing=""
 for p in $PKGS; do

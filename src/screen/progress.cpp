@@ -9,8 +9,6 @@
 #include <ctime>
 #include <string>
 
-#include <curses.h>
-
 namespace {
 
 constexpr int64_t SHOW_AFTER_NS = 500'000'000;

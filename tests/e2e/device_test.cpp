@@ -3,6 +3,7 @@
 // its size), so the device path runs on every machine: sized by the ioctl,
 // claimed with O_EXCL, viewed read-only when busy, edited and saved without
 // a backup copy. A real loop device follows where the machine allows one.
+#include "../common/shell.h"
 #include "editing.h"
 
 #include <gtest/gtest.h>
@@ -180,20 +181,7 @@ TEST(FakeDevice, EmptyDeviceKeepsTheSizeMessage)
     EXPECT_EQ(s.err(), "vexa: file size of `disk' is 0\n");
 }
 
-// Output of a shell command, and whether it succeeded.
-bool run(const std::string &command, std::string *out)
-{
-    FILE *p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return false;
-    char buf[512];
-    out->clear();
-    while (fgets(buf, sizeof buf, p))
-        *out += buf;
-    while (!out->empty() && out->back() == '\n')
-        out->pop_back();
-    return pclose(p) == 0;
-}
+using shell::run;
 
 // A loop device over a backing file, detached when the object goes away.
 struct LoopDevice {

@@ -1,8 +1,8 @@
-// The terminal shrinks and then gets its old size back during a session.
-// The layout stays as it was at start-up, nothing crashes, the file is not
-// touched, and once the size is back and the editor has repainted, the
-// screen is exactly what it was before. A repaint is seen as a clear of
-// the whole screen in the output.
+// The terminal shrinks and then gets its old size back during a session,
+// in the main loop, the help screen and the questions. Nothing crashes, the
+// file is not touched, and once the size is back and the editor has
+// repainted, the screen is exactly what it was before. A repaint is seen as
+// a clear of the whole screen in the output.
 #include "editing.h"
 
 #include <gtest/gtest.h>

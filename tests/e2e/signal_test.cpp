@@ -1,17 +1,18 @@
 // SIGINT and SIGTERM while the editor is busy or waiting somewhere other
 // than the main loop: a fill of a large range (cut short), a save's backup
-// copy, the
-// help screen, a number question with part of an answer typed, and a
-// yes/no question. Each ends with the signal's number as the status, the
+// copy, the help screen, a number question with part of an answer typed,
+// and a yes/no question. Each ends with the signal's number as the status, the
 // message on standard error, the terminal restored and the file as it was
 // on disk. Also SIGHUP and SIGQUIT, which keep their default action.
-#include "harness.h"
+#include "../common/expected.h"
+#include "editing.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -153,26 +154,26 @@ TEST(Signals, DuringAFillCutItShort)
 }
 
 // A save's backup copy of the whole file comes before any write to the
-// file itself, so a signal during the copy leaves the file as it was.
+// file itself, so a signal during the copy leaves the file as it was, no
+// backup and no temporary file. The fault library slows the copy (reads
+// and writes of 1 MiB, 50 ms each) so that the signal surely comes while
+// "Writing backup..." is shown.
 TEST(Signals, DuringTheBackupCopyOfASave)
 {
-    constexpr int64_t size = 4 * GIB;
+    const std::string content(16 * MIB, 'v');
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
         e2e::TempDir dir;
-        std::string path = dir.sparse("big", static_cast<uint64_t>(size));
-        e2e::Session s({.args = {path}});
+        std::string path = dir.write("big", content);
+        e2e::Session s({.args = {path}, .env = editing::fault_env("copy_file_range,slow")});
         ASSERT_TRUE(s.wait_text(" offset: 0x"));
-        run_steps(s, {{"41", "big*"}, {"s", "(y/n)?"}, {"y", "(y/n)?"}});
+        run_steps(s, {{"41", "big*"}, {"s", "(y/n)?"}, {"y", "Writing backup..."}});
         s.signal(sig);
         EXPECT_EQ(s.wait_exit(), sig);
         EXPECT_EQ(s.err(), message(sig));
         EXPECT_FALSE(s.altscreen());
-        struct stat st;
-        ASSERT_EQ(stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_size, size);
-        for (int64_t at : {int64_t{0}, GIB, size - 1})
-            EXPECT_EQ(byte_on_disk(path, at), 0) << "offset " << at;
+        EXPECT_TRUE(e2e::read_file(path) == content) << "the file changed";
+        EXPECT_EQ(expected::names_in(dir.path()), std::set<std::string>{"big"});
     }
 }
 

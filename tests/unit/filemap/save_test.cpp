@@ -6,6 +6,7 @@
 // through it, and a failed backup leaves the previous one as it was and no
 // temporary file.
 #include "../../common/expected.h"
+#include "../../common/shell.h"
 #include "edited_file.h"
 #include "filemap/copy.h"
 #include "filemap/save.h"
@@ -19,6 +20,7 @@
 #include <set>
 #include <sys/ioctl.h>
 #ifdef __linux__
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #endif
 
@@ -322,15 +324,108 @@ bool clones_in(const std::string &dir)
 #endif
 }
 
-// The clone needs a filesystem that shares blocks (Btrfs, XFS); /tmp, or
-// the directory VEXA_CLONE_DIR names, is tried.
+// Whether every extent of the file shares its blocks with another file, as
+// a clone's do (a copy by reads and writes would have blocks of its own).
+bool all_extents_shared(const std::string &path)
+{
+#ifdef FS_IOC_FIEMAP
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    constexpr unsigned MAX = 256;
+    std::vector<char> buf(sizeof(fiemap) + MAX * sizeof(fiemap_extent));
+    auto *fm = reinterpret_cast<fiemap *>(buf.data());
+    fm->fm_length = FIEMAP_MAX_OFFSET;
+    fm->fm_flags = FIEMAP_FLAG_SYNC;
+    fm->fm_extent_count = MAX;
+    bool ok = ioctl(fd, FS_IOC_FIEMAP, fm) == 0 && fm->fm_mapped_extents > 0;
+    for (unsigned i = 0; ok && i < fm->fm_mapped_extents; i++)
+        ok = (fm->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED) != 0;
+    close(fd);
+    return ok;
+#else
+    (void)path;
+    return true;  // no way to ask here; the bytes are still compared
+#endif
+}
+
+// A directory whose files can be cloned: VEXA_CLONE_DIR when set, else /tmp
+// when it can, else (as root) a small Btrfs image mounted on a loop device
+// for the length of the test.
+struct CloneDir {
+    std::string path;     // empty when there is none
+    std::string why_not;  // why there is none
+    std::string mounted;  // the mount point to take down, when we made one
+    std::string image;    // the Btrfs image file, when we made one
+    CloneDir()
+    {
+        const char *env = getenv("VEXA_CLONE_DIR");
+        if (env && *env) {
+            if (clones_in(env))
+                path = env;
+            else
+                why_not = std::string(env) + " (VEXA_CLONE_DIR) cannot clone files";
+            return;
+        }
+        if (clones_in("/tmp")) {
+            path = "/tmp";
+            return;
+        }
+        if (geteuid() != 0) {
+            why_not = "/tmp cannot clone files and mounting a Btrfs image needs root; "
+                      "set VEXA_CLONE_DIR to a directory on Btrfs or XFS to run this";
+            return;
+        }
+        std::string tmpl = "/tmp/clone_fs_XXXXXX";
+        if (!mkdtemp(tmpl.data())) {
+            why_not = "cannot make a directory in /tmp";
+            return;
+        }
+        std::string dir = tmpl;
+        image = dir + ".img";
+        std::string out;
+        if (truncate_to(image, 256 << 20) != 0)
+            why_not = "cannot make " + image;
+        else if (!shell::run("mkfs.btrfs -q '" + image + "'", &out))
+            why_not = "mkfs.btrfs failed: " + out;
+        else if (!shell::run("mount -o loop '" + image + "' '" + dir + "'", &out))
+            why_not = "cannot mount a Btrfs image: " + out;
+        else if (!clones_in(dir))
+            why_not = "the Btrfs image cannot clone files";
+        else
+            path = dir;
+        if (why_not.empty() || shell::run("mountpoint -q '" + dir + "'", &out))
+            mounted = dir;
+        else
+            rmdir(dir.c_str());
+    }
+    ~CloneDir()
+    {
+        std::string out;
+        if (!mounted.empty()) {
+            if (!shell::run("umount '" + mounted + "'", &out))
+                ADD_FAILURE() << "umount " << mounted << ": " << out;
+            rmdir(mounted.c_str());
+        }
+        if (!image.empty())
+            unlink(image.c_str());
+    }
+    static int truncate_to(const std::string &file, off_t size)
+    {
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int rc = fd >= 0 ? ftruncate(fd, size) : -1;
+        if (fd >= 0)
+            close(fd);
+        return rc;
+    }
+};
+
 TEST_F(Save, ClonedBackupIsExact)
 {
-    const char *env = getenv("VEXA_CLONE_DIR");
-    std::string base = env && *env ? env : "/tmp";
-    if (!clones_in(base))
-        GTEST_SKIP() << base << " is on a filesystem that cannot clone files (no reflinks); "
-                     << "set VEXA_CLONE_DIR to a directory on Btrfs or XFS to run this";
+    CloneDir clone;
+    if (clone.path.empty())
+        GTEST_SKIP() << clone.why_not;
+    const std::string &base = clone.path;
     EditedFile f("x", WS, 0644, base);
     std::string bytes = write_holey(f.path, 8 << 20, 9);
     close(editor.fd);
@@ -339,6 +434,7 @@ TEST_F(Save, ClonedBackupIsExact)
     copy_ways = COPY_CLONE;
     ASSERT_EQ(make_backup_copy(), 0);
     EXPECT_TRUE(read_path(f.backup()) == bytes);
+    EXPECT_TRUE(all_extents_shared(f.backup())) << "the backup was copied, not cloned";
 }
 
 TEST_F(Save, BackupHoldsTheFileOnDiskNotTheWindows)
