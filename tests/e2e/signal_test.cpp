@@ -21,9 +21,9 @@
 
 namespace {
 
-// One step: text to type, then text to wait for on the screen (or, when
-// empty, for the cursor to leave the answer and go back to column 0 of the
-// bottom line, which is where line input leaves it after Enter).
+// One step: text to type, then text to wait for on the screen. (Never a
+// passing state such as the cursor between two screens: a busy machine
+// may not show it before it is gone.)
 struct Step {
     std::string send;
     std::string wait;
@@ -43,10 +43,7 @@ void run_steps(e2e::Session &s, const std::vector<Step> &steps)
 {
     for (const Step &st : steps) {
         s.send(st.send);
-        if (st.wait.empty())
-            ASSERT_TRUE(s.wait_cursor(s.rows() - 1, 0));
-        else
-            ASSERT_TRUE(s.wait_text(st.wait));
+        ASSERT_TRUE(s.wait_text(st.wait));
     }
 }
 
@@ -89,13 +86,13 @@ constexpr int64_t MIB = int64_t{1} << 20;
 constexpr int64_t GIB = int64_t{1} << 30;
 
 // The l command filling [0, end] with 0x41, ended by the Enter that starts
-// the fill.
-std::vector<Step> fill_steps(int64_t end)
+// the fill and a wait for what the screen shows after it.
+std::vector<Step> fill_steps(int64_t end, const std::string &then)
 {
     return {{"l", "Enter start offset: "},
             {"0\r", "Enter end offset: "},
             {std::to_string(end) + "\r", "Fill with byte: "},
-            {"65\r", ""}};
+            {"65\r", then}};
 }
 
 // A fill of a range larger than the window budget forces the windows it has
@@ -123,11 +120,15 @@ TEST(Signals, DuringAFillCutItShort)
         e2e::TempDir dir;
         const int64_t size = 2 * GIB;
         std::string path = dir.sparse("big", static_cast<uint64_t>(size));
-        e2e::Session s({.args = {path}});
+        // With a signal, the fault library makes each write of the fill
+        // pause, so that the signal surely comes while it shows its progress
+        // and long before its end; without, the fill runs at full speed.
+        e2e::Session s(
+            {.args = {path}, .env = c.sig != 0 ? editing::fault_env("slow") : std::vector<std::string>{}});
         ASSERT_TRUE(s.wait_text(" offset: 0x"));
-        run_steps(s, fill_steps(c.end));
+        run_steps(s, fill_steps(c.end, c.sig != 0 ? "Filling..." : "big*"));
         if (c.sig != 0) {
-            s.signal(c.sig);  // as soon as the fill has its last answer
+            s.signal(c.sig);
             EXPECT_EQ(s.wait_exit(), c.sig);
             EXPECT_EQ(s.err(), message(c.sig));
         } else {
