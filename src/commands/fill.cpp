@@ -100,6 +100,7 @@ fill_outcome fill_apply(int64_t start, int64_t end, uint8_t value)
     // joined into large ones) stops the fill as well.
     if (stop <= end || filemap_write_error) {
         int write_error = filemap_write_error;
+        progress_relabel("Undoing", false);
         take_back(start, stop, &saved, written);
         filemap_log_forced_writes(nullptr);
         undo_store_release(&saved);

@@ -79,6 +79,13 @@ bool progress_step(int64_t done, int64_t total)
     return !cancelled;
 }
 
+void progress_relabel(const char *what, bool cancellable)
+{
+    label = what;
+    can_cancel = cancellable;
+    last_draw = 0;
+}
+
 bool progress_cancelled()
 {
     return cancelled;

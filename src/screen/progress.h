@@ -24,5 +24,10 @@ bool progress_step(int64_t done, int64_t total);
 // True when Esc cancelled the current (or the last ended) work.
 bool progress_cancelled();
 
+// Goes on with the same work under another label, cancellable or not (a
+// cancelled fill putting its bytes back); a progress already on screen
+// shows the new label at the next step. progress_cancelled keeps its answer.
+void progress_relabel(const char *label, bool cancellable);
+
 // Ends the work; the next frame draws the bottom line again.
 void progress_end();

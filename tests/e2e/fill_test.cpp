@@ -101,7 +101,8 @@ TEST(Fill, RefusedWithoutATemporaryDirectory)
 // Esc once the fill is storing (past the half of its progress, the first
 // half being the copy of the old bytes), with every read, write and copy of a file
 // made slow so that the fill can be caught: the range comes back on disk and on
-// screen, and the undo stack still holds only the earlier change.
+// screen, with "Undoing..." while it does, and the undo stack still holds only
+// the earlier change.
 TEST(Fill, EscPutsTheRangeBack)
 {
     e2e::TempDir dir;
@@ -116,6 +117,11 @@ TEST(Fill, EscPutsTheRangeBack)
     ASSERT_TRUE(s.wait_until([&] { return filling_percent(s) >= 55; }, "the fill storing"));
     EXPECT_TRUE(s.row(s.rows() - 1).find("(Esc cancels)") != std::string::npos);
     s.key(Key::Escape);
+    // Putting the bytes back takes a while too, and says so: not as a fill
+    // that goes on, and without offering Esc.
+    ASSERT_TRUE(s.wait_until([&] { return s.row(s.rows() - 1).starts_with(" Undoing... "); },
+                             "the fill being taken back"));
+    EXPECT_EQ(s.row(s.rows() - 1).find("Esc"), std::string::npos);
     ASSERT_TRUE(s.wait_text("Fill cancelled"));
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(hex_at(s, 0, 0), "0D");
