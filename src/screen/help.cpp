@@ -5,6 +5,8 @@
 #include "core/editor.h"
 #include "screen/input.h"
 
+#include <cstdio>
+
 #include <curses.h>
 
 namespace {
@@ -42,14 +44,16 @@ constexpr int CLOSING_LINE = 22;
 
 void fill_help(WINDOW *win)
 {
-    mvwprintw(win, 1, COLS / 2 - 2, "Help");
+    overlay_line(win, 1, COLS / 2 - 2, "Help");
     int line = FIRST_ROW_LINE;
     for (const help_row &row : HELP_ROWS) {
         if (row.line)
             line = row.line;
-        mvwprintw(win, line++, 1, "%-14s %s", row.key, row.what);
+        char text[80];
+        snprintf(text, sizeof text, "%-14s %s", row.key, row.what);
+        overlay_line(win, line++, 1, text);
     }
-    mvwprintw(win, CLOSING_LINE, 1, "Press any key to exit this help screen.");
+    overlay_line(win, CLOSING_LINE, 1, "Press any key to exit this help screen.");
 }
 
 // Marks every line of a pane as spoiled so the next update sends it whole.
@@ -59,6 +63,13 @@ void spoil_pane(WINDOW *win)
 }
 
 }  // namespace
+
+void overlay_line(WINDOW *win, int line, int col, const char *text)
+{
+    if (line >= getmaxy(win) || col >= getmaxx(win))
+        return;
+    mvwaddnstr(win, line, col, text, getmaxx(win) - col);
+}
 
 void show_overlay(void (*fill)(WINDOW *win))
 {

@@ -20,16 +20,6 @@ constexpr int LABEL_COL = 1;
 constexpr int LITTLE_COL = 12;
 constexpr int BIG_COL = LITTLE_COL + INSPECT_VALUE_WIDTH + 4;
 
-// Writes text from column col of a window line, cut at the right edge so
-// that nothing wraps onto the next line; lines below the window are left
-// out.
-void put_line(WINDOW *win, int line, int col, const std::string &text)
-{
-    if (line >= getmaxy(win) || col >= getmaxx(win))
-        return;
-    mvwaddnstr(win, line, col, text.c_str(), getmaxx(win) - col);
-}
-
 // One row of the table: the label in its 10 columns, then the values in
 // their columns.
 std::string table_line(const std::string &label, const std::string &little, const std::string &big)
@@ -55,11 +45,11 @@ void fill_inspector(WINDOW *win)
     char title[80];
     snprintf(title, sizeof title, "Values at offset 0x%llX (%lld)", static_cast<unsigned long long>(at),
              static_cast<long long>(at));
-    put_line(win, TITLE_LINE, LABEL_COL, title);
-    put_line(win, HEADER_LINE, LABEL_COL, table_line("", "little-endian", "big-endian"));
+    overlay_line(win, TITLE_LINE, LABEL_COL, title);
+    overlay_line(win, HEADER_LINE, LABEL_COL, table_line("", "little-endian", "big-endian").c_str());
     int line = HEADER_LINE + 1;
     for (const inspect_row &row : inspect_rows(bytes, avail))
-        put_line(win, line++, LABEL_COL, table_line(row.label, row.little, row.big));
+        overlay_line(win, line++, LABEL_COL, table_line(row.label, row.little, row.big).c_str());
 }
 
 }  // namespace

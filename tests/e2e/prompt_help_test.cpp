@@ -58,28 +58,31 @@ const char SEARCH_ROW[] = " / (?)          search forward (backward) for bytes";
 const char KEY_I_ROW[] = " i              show values at cursor";
 const char CLOSING[] = " Press any key to exit this help screen.";
 
-// What screen line `line` shows under the help: title on line 2, the key
-// rows on lines 4 to 22, the closing line on line 23 when the
-// window reaches it, everything else blank.
-std::string help_line(int line)
+// What screen line `line` shows under the help: title on line 2 (centred),
+// the key rows on lines 4 to 22, the closing line on line 23 when the
+// window reaches it, everything else blank; each cut at the width.
+std::string help_line(int line, int cols = 80)
 {
+    std::string text;
     if (line == 2)
-        return std::string(38, ' ') + "Help";
-    if (line >= 4 && line <= 20)
-        return HELP_ROWS[line - 4];
-    if (line == 21)
-        return SEARCH_ROW;
-    if (line == 22)
-        return KEY_I_ROW;
-    if (line == 23)
-        return CLOSING;
-    return "";
+        text = std::string(static_cast<size_t>(cols / 2 - 2), ' ') + "Help";
+    else if (line >= 4 && line <= 20)
+        text = HELP_ROWS[line - 4];
+    else if (line == 21)
+        text = SEARCH_ROW;
+    else if (line == 22)
+        text = KEY_I_ROW;
+    else if (line == 23)
+        text = CLOSING;
+    text = text.substr(0, static_cast<size_t>(cols));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
 
 bool help_shown(const e2e::Session &s)
 {
     for (int line = 1; line <= s.rows() - 2; line++)
-        if (s.row_trimmed(line) != help_line(line))
+        if (s.row_trimmed(line) != help_line(line, s.cols()))
             return false;
     return true;
 }
@@ -90,7 +93,7 @@ void expect_help_screen(e2e::Session &s, e2e::Loc loc = e2e::Loc::current())
     if (s.wait_until([&] { return help_shown(s); }, "the help screen", loc))
         return;
     for (int line = 1; line <= s.rows() - 2; line++)
-        EXPECT_EQ(s.row_trimmed(line), help_line(line)) << "screen line " << line;
+        EXPECT_EQ(s.row_trimmed(line), help_line(line, s.cols())) << "screen line " << line;
 }
 
 bool status_pair(const e2e::Cell &c)
@@ -172,6 +175,25 @@ TEST(Help, AtThirtyLinesClosedByArrow)
 }
 
 // In character mode "h" is not the help key.
+// On a terminal narrower than the help, each line is cut at the right edge
+// instead of running on into the next line.
+TEST(Help, NarrowTerminalCutsEveryLine)
+{
+    for (int cols : {30, 50}) {
+        SCOPED_TRACE(cols);
+        e2e::TempDir dir;
+        dir.write("f", letters(100));
+        e2e::Session s(in_dir(dir, {"f"}, cols, 24));
+        ASSERT_TRUE(start(s));
+        s.send("h");
+        expect_help_screen(s);
+        s.send("x");
+        ASSERT_TRUE(s.wait_text_gone("Help"));
+        s.send("q");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
 TEST(Help, NotInCharacterMode)
 {
     Editor e(24);
