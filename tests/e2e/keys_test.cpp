@@ -245,6 +245,34 @@ TEST(Keys, LongSearchStringAt80Columns)
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Bytes 128 to 255 go into an answer and show as dots; arrows, function
+// keys and other control keys are ignored there, whole sequences included.
+TEST(Keys, AnswerTakesHighBytesAndIgnoresOtherKeys)
+{
+    e2e::TempDir dir;
+    std::string content(4000, 't');
+    content.replace(3000, 3, "\xe9t\xe9");
+    std::string path = dir.write("f.bin", content);
+    e2e::Session s(opts(dir.write("rc", ""), {path}));
+    ASSERT_TRUE(editing::start(s));
+    s.send("w");
+    ASSERT_TRUE(s.wait_text("Enter string"));
+    s.send("\xe9"
+           "\033[D"    // Left
+           "\033OP"    // F1
+           "\033[15~"  // F5
+           "\001"      // Ctrl-A
+           "\t"
+           "t\xe9");
+    ASSERT_TRUE(
+        s.wait_until([&] { return s.row_trimmed(23) == " Enter string to search for: .t."; }, "the answer"));
+    s.send("\r");
+    EXPECT_TRUE(s.wait_text(offset_field(3000)));
+    s.send("q");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_TRUE(e2e::read_file(path) == content);
+}
+
 TEST(Keys, SuspendAndContinue)
 {
     e2e::TempDir dir;
