@@ -119,9 +119,13 @@ TEST(Fill, EscPutsTheRangeBack)
     s.key(Key::Escape);
     // Putting the bytes back takes a while too, and says so: not as a fill
     // that goes on, and without offering Esc.
-    ASSERT_TRUE(s.wait_until([&] { return s.row(s.rows() - 1).starts_with(" Undoing... "); },
-                             "the fill being taken back"));
-    EXPECT_EQ(s.row(s.rows() - 1).find("Esc"), std::string::npos);
+    // (One condition: a frame read half-way may still hold the old tail.)
+    ASSERT_TRUE(s.wait_until(
+        [&] {
+            std::string bottom = s.row(s.rows() - 1);
+            return bottom.starts_with(" Undoing... ") && bottom.find("Esc") == std::string::npos;
+        },
+        "the fill being taken back, without Esc"));
     ASSERT_TRUE(s.wait_text("Fill cancelled"));
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(hex_at(s, 0, 0), "0D");
