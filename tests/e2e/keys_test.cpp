@@ -372,6 +372,27 @@ TEST(Keys, ResizeLaysOutAgain)
     EXPECT_EQ(e2e::read_file(path), content);
 }
 
+// A result on the bottom line outlives a size change: it is drawn again at
+// the new width, and the next key still takes it away and is obeyed.
+TEST(Keys, ResultStaysThroughAResize)
+{
+    e2e::TempDir dir;
+    std::string path = dir.write("f.bin", letters(3000));
+    e2e::Session s(opts(dir.write("rc", ""), {path}));
+    ASSERT_TRUE(editing::start(s));
+    s.send("n");
+    ASSERT_TRUE(s.wait_text("Enter byte"));
+    s.send("0\r");  // no zero byte in the file
+    ASSERT_TRUE(s.wait_until([&] { return s.row_trimmed(23) == " Not found"; }, "the result"));
+    s.resize(30, 60);
+    EXPECT_TRUE(s.wait_until([&] { return s.row_trimmed(29) == " Not found" && s.row(0).size() == 60; },
+                             "the result at the new size"));
+    s.key(Key::Down);  // 10 bytes a row at 60 columns
+    EXPECT_TRUE(s.wait_text(offset_field(10)));
+    s.send("q");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // A question follows a size change at once, with what was typed.
 TEST(Keys, ResizeAtQuestion)
 {
