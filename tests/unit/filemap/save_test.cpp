@@ -384,20 +384,23 @@ struct CloneDir {
         std::string dir = tmpl;
         image = dir + ".img";
         std::string out;
-        if (truncate_to(image, 256 << 20) != 0)
+        write_path(image, "", 0600);
+        if (truncate(image.c_str(), 256 << 20) != 0)
             why_not = "cannot make " + image;
         else if (!shell::run("mkfs.btrfs -q '" + image + "'", &out))
             why_not = "mkfs.btrfs failed: " + out;
         else if (!shell::run("mount -o loop '" + image + "' '" + dir + "'", &out))
             why_not = "cannot mount a Btrfs image: " + out;
-        else if (!clones_in(dir))
-            why_not = "the Btrfs image cannot clone files";
         else
-            path = dir;
-        if (why_not.empty() || shell::run("mountpoint -q '" + dir + "'", &out))
             mounted = dir;
-        else
+        if (mounted.empty()) {
             rmdir(dir.c_str());
+            return;
+        }
+        if (clones_in(dir))
+            path = dir;
+        else
+            why_not = "the Btrfs image cannot clone files";
     }
     ~CloneDir()
     {
@@ -409,14 +412,6 @@ struct CloneDir {
         }
         if (!image.empty())
             unlink(image.c_str());
-    }
-    static int truncate_to(const std::string &file, off_t size)
-    {
-        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int rc = fd >= 0 ? ftruncate(fd, size) : -1;
-        if (fd >= 0)
-            close(fd);
-        return rc;
     }
 };
 
